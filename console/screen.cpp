@@ -1,0 +1,149 @@
+#include "console/screen.hpp"
+
+#include "console/timing.hpp"
+
+namespace console {
+
+void ShortString::Assign(platform::PcText text) {
+    Length = static_cast<std::uint8_t>(text.size() < Chars.size() ? text.size() : Chars.size());
+    for (std::size_t i = 0; i < Length; ++i) Chars[i] = static_cast<std::uint8_t>(text[i]);
+}
+
+namespace {
+
+// The eight writes of a frame, in their order; `put` writes one character.
+template <class Put>
+void DrawFrame(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b, const std::uint8_t (&glyph)[6],
+               Put put) {
+    enum { TopLeft, Horizontal, TopRight, Vertical, BottomLeft, BottomRight };
+    put(l, t, glyph[TopLeft]);
+    for (int i = 1; i <= r - l; ++i) put(l + i, t, glyph[Horizontal]);
+    put(r, t, glyph[TopRight]);
+    for (int i = 1; i <= b - t; ++i) put(l, t + i, glyph[Vertical]);
+    for (int i = 1; i <= b - t; ++i) put(r, t + i, glyph[Vertical]);
+    put(l, b, glyph[BottomLeft]);
+    for (int i = 1; i <= r - l; ++i) put(l + i, b, glyph[Horizontal]);
+    put(r, b, glyph[BottomRight]);
+}
+
+}  // namespace
+
+void DrawDoubleFrame(Io& io, std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
+    static constexpr std::uint8_t Glyphs[6] = {201, 205, 187, 186, 200, 188};  // ╔ ═ ╗ ║ ╚ ╝
+    auto& screen = io.pc.Screen();
+    DrawFrame(left, top, right, bottom, Glyphs, [&](int column, int row, std::uint8_t ch) {
+        screen.Poke(TextCellOffset(static_cast<std::int16_t>(column), static_cast<std::int16_t>(row)), ch);
+    });
+}
+
+void DrawSingleFrame(Io& io, std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
+    static constexpr std::uint8_t Glyphs[6] = {218, 196, 191, 179, 192, 217};  // ┌ ─ ┐ │ └ ┘
+    const int x = io.con.WhereX(), y = io.con.WhereY();
+    DrawFrame(left, top, right, bottom, Glyphs, [&](int column, int row, std::uint8_t ch) {
+        io.con.GotoXY(column, row);
+        io.con.Write(ch);
+    });
+    io.con.GotoXY(x, y);
+}
+
+void CoverCursor(Io& io, std::uint8_t blockColour, std::uint8_t textColour) {
+    io.con.TextColor(blockColour);
+    const int x = io.con.WhereX(), y = io.con.WhereY();
+    io.con.Write(std::uint8_t{219});
+    io.con.GotoXY(x, y);
+    io.con.TextColor(textColour);
+}
+
+std::uint8_t ReadAllowedKey(Io& io, const CharSet& allowed) {
+    const CharSet set = allowed;
+    io.state.QuitRequested = 0;
+    const bool extended = set.Shares(ExtendedKeys);
+    for (;;) {
+        std::uint8_t code = io.pc.ReadKey();
+        if (extended && code == 0) code = io.pc.ReadKey();
+        if (code == 27 && !set.Contains(27)) {
+            io.state.QuitRequested = 1;
+            return code;
+        }
+        if (set.Contains(code)) return code;
+        if (io.state.SoundOn == 1) {
+            io.pc.Sound(500);
+            io.pc.Delay(20);
+            io.pc.NoSound();
+        }
+    }
+}
+
+void ReadName(Io& io, ShortString& name) {
+    ShortString w;
+    w.Assign(DefaultPlayerName);
+    const int startX = io.con.WhereX(), startY = io.con.WhereY();
+    int k = 1;
+
+    std::uint8_t key = ReadAllowedKey(io, NameStartKeys);
+    if (io.state.QuitRequested == 1) {
+        name = w;
+        return;
+    }
+    w.Length = 1;
+    w.Chars[0] = key;
+    io.con.Write(key);
+
+    for (;;) {
+        key = ReadAllowedKey(io, NameKeys);
+        if (io.state.QuitRequested == 1) break;
+        if (key != 13 && key != 8 && k < 16) {
+            w.Chars[w.Length++] = key;
+            ++k;
+            io.con.Write(key);
+        }
+        if (key == 8 && k > 0) {
+            --w.Length;
+            io.con.GotoXY(startX, startY);
+            for (int i = 0; i < 18; ++i) io.con.Write(std::uint8_t{' '});
+            io.con.GotoXY(startX, startY);
+            io.con.Write(w.View());
+            --k;
+        }
+        if (key == 13 && k > 0) break;
+    }
+    name = w;
+}
+
+void ReadNumber(Io& io, std::int16_t width, std::int16_t& value) {
+    if (io.state.QuitRequested == 1) return;
+    const int startX = io.con.WhereX(), startY = io.con.WhereY();
+    io.con.GotoXY(startX, startY);
+    int k = 1;
+
+    std::uint8_t key = ReadAllowedKey(io, DigitKeys);
+    if (io.state.QuitRequested == 1) return;
+    std::uint8_t digits[3] = {key, 0, 0};
+    int length = 1;
+    io.con.Write(key);
+
+    for (;;) {
+        key = ReadAllowedKey(io, length == 0 ? DigitKeys : DigitEditKeys);
+        if (io.state.QuitRequested == 1) return;
+        if (key != 13 && key != 8 && k < width) {
+            if (length < 3) digits[length++] = key;
+            ++k;
+            io.con.Write(key);
+        }
+        if (key == 8 && k > 0) {
+            --length;
+            io.con.GotoXY(startX, startY);
+            const int blanks = width == 3 ? 4 : width == 2 ? 2 : 0;
+            for (int i = 0; i < blanks; ++i) io.con.Write(std::uint8_t{' '});
+            io.con.GotoXY(startX, startY);
+            for (int i = 0; i < length; ++i) io.con.Write(digits[i]);
+            --k;
+        }
+        if (key == 13 && k > 0) break;
+    }
+    int number = 0;
+    for (int i = 0; i < length; ++i) number = number * 10 + (digits[i] - '0');
+    value = static_cast<std::int16_t>(number);
+}
+
+}  // namespace console

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+#include "console/io.hpp"
+#include "game/program_state.hpp"
+
+namespace game {
+
+// The two help pages, until Esc.
+void InfoPages(console::Io& io, const ProgramState& state);
+// Draws one page and returns the allowed key that ended it.
+std::uint8_t ShowInfoPage(console::Io& io, const ProgramState& state, int page);
+
+}  // namespace game

@@ -1,0 +1,67 @@
+#include "game/flow/program.hpp"
+
+#include "game/flow/info_pages.hpp"
+#include "game/flow/level_choice.hpp"
+#include "game/flow/main_menu.hpp"
+#include "game/flow/title_screen.hpp"
+#include "game/play/play_level.hpp"
+#include "scores/score_screen.hpp"
+
+namespace game {
+
+void TrimFloorRelief(ProgramState& state, std::int16_t startLevel) {
+    // Each band keeps its relief only for a start high enough; tested one by one.
+    constexpr std::int16_t KeepFrom[5] = {12, 13, 14, 15, 16};
+    for (int band = 0; band < 5; ++band)
+        if (startLevel < KeepFrom[band]) state.FloorRelief[static_cast<std::size_t>(band)] = 0;
+}
+
+void PlayGame(console::Io& io, ProgramState& state) {
+    state.SlowLevelCount = 0;
+    state.FloorRelief = {2, 2, 2, 3, 3};
+    state.GameScore = 0;
+    state.GameOver = 0;
+    state.LevelScore = 0;
+    state.Level = 1;
+    state.QuitRequested = 0;
+    state.LevelsPlayed = 0;
+    state.PauseDetected = 0;
+
+    LevelChoice(io, state, state.Level);
+    TrimFloorRelief(state, state.Level);
+
+    do {
+        state.LevelStartTime = io.pc.GetTime();
+        ++state.LevelsPlayed;
+        state.PauseDetected = 0;
+        PlayLevel(io, state, state.GameMode, state.Level, state.GameScore, state.LevelScore, state.GameOver);
+        if (state.GameOver != 1) ++state.Level;
+        state.GameScore = static_cast<std::int16_t>(state.GameScore + state.LevelScore);
+    } while (state.GameOver != 1 && state.QuitRequested != 1);
+
+    scores::ShowScoreList(io, state.Language, state.ScreenSnapshot, state.GameMode, state.ScreenReadBackFailed,
+                          state.Level, state.GameScore);
+}
+
+void RunProgram(platform::Machine& pc, ProgramState& state) {
+    console::Io io(pc, state);
+    state.ScreenReadBackFailed = 0;
+    state.SoundOn = 1;
+    TitleScreen(io, state, state.SoundOn, state.ScreenReadBackFailed);
+
+    for (;;) {
+        state.QuitRequested = 0;
+        MainMenu(io, state, state.MenuKey, state.GameMode);
+        if (state.MenuKey == 59) InfoPages(io, state);
+        if (state.MenuKey == 13 || (state.MenuKey >= '1' && state.MenuKey <= '4')) PlayGame(io, state);
+        pc.NoSound();
+        if (state.MenuKey == 'x' || state.MenuKey == 'X') break;
+    }
+
+    pc.Console().Window(1, 1, 80, 25);
+    pc.Console().TextColor(7);
+    pc.Console().TextBackground(0);
+    pc.Console().ClrScr();
+}
+
+}  // namespace game

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/machine.hpp"
+
+namespace platform {
+
+// The speaker through the computer's audio output; silent when there is none.
+std::unique_ptr<Speaker> OpenAudioSpeaker();
+
+}  // namespace platform

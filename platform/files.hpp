@@ -1,0 +1,66 @@
+// Files of fixed-size records in the working directory, and the fatal
+// input/output error exit.
+//
+// Names are matched without regard to letter case: an existing file whose
+// name matches is used under its own spelling. Every failure is fatal: the
+// cleanup hook runs (the terminal front end restores the terminal there), one
+// line "Runtime error N: <file>: <what went wrong>" goes to stderr, and the
+// process exits with status N.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The error numbers, which are also the exit statuses.
+enum IoError : int {
+    FileNotFound = 2,     // no file of that name
+    PathNotFound = 3,     // a folder on the way is missing, or the name is unusable
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,     // no permission, read-only file system, or a folder in the way
+    ReadPastEnd = 100,    // the file ended before the record, or could not be read
+    WriteFailed = 101,    // the disk is full, the file too large, or the write failed
+};
+
+using CleanupHook = void (*)();
+// Runs before the fatal message is printed.
+void SetFatalCleanup(CleanupHook hook);
+[[noreturn]] void FatalIoError(int code, std::string_view file, std::string_view what);
+
+// The name under which `name` exists in the working directory (matched
+// without regard to case; an exact match wins), or `name` itself when no file
+// matches.
+std::string ResolveFileName(std::string_view name);
+
+class RecordFile {
+public:
+    RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    // An unfinished rewrite is abandoned: the old file stays as it was.
+    ~RecordFile();
+
+    // Opens an existing file for reading.
+    void OpenExisting(std::string_view name, std::size_t recordSize);
+    // Creates the file, or empties it when it exists. The new contents go to
+    // a temporary file in the same folder, which Close renames over the old
+    // one (keeping its spelling), so the old file is never seen half-written.
+    void Create(std::string_view name, std::size_t recordSize);
+    // Reads the next record; fatal ReadPastEnd when the file ends first.
+    void Read(void* record);
+    void Write(const void* record);
+    void Close();
+
+private:
+    [[noreturn]] void Fail(int code, std::string_view what);
+
+    int fd_ = -1;
+    std::size_t recordSize_ = 0;
+    bool rewriting_ = false;
+    std::string name_;      // the file as the program knows it
+    std::string tempName_;  // the rewrite in progress
+};
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+#include "platform/headless/headless_machine.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/pc_text.hpp"
+
+namespace platform {
+
+HeadlessMachine::HeadlessMachine() { tones_.reserve(4096); }
+
+void HeadlessMachine::PushKeys(std::initializer_list<std::uint8_t> codes) {
+    const double at = keys_.empty() ? 0 : keys_.back().AtMs;
+    for (std::uint8_t code : codes) keys_.push_back({at, code});
+}
+
+void HeadlessMachine::PushText(std::string_view ascii) {
+    const double at = keys_.empty() ? 0 : keys_.back().AtMs;
+    for (char ch : ascii) keys_.push_back({at, static_cast<std::uint8_t>(ch)});
+}
+
+void HeadlessMachine::PushExtended(std::uint8_t scanCode) { PushKeys({0, scanCode}); }
+
+void HeadlessMachine::PushKeysAt(double atMs, std::initializer_list<std::uint8_t> codes) {
+    for (std::uint8_t code : codes) keys_.push_back({atMs, code});
+    std::stable_sort(keys_.begin(), keys_.end(),
+                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.AtMs < b.AtMs; });
+}
+
+void HeadlessMachine::HoldAt(double atMs, double durationMs) { holds_.push_back({atMs, durationMs, false}); }
+
+void HeadlessMachine::SetTimeOfDay(int hour, int minute, int second, int hundredths) {
+    startOfDayMs_ = (((hour * 60.0 + minute) * 60.0 + second) * 100.0 + hundredths) * 10.0 - nowMs_;
+}
+
+void HeadlessMachine::ApplyHolds() {
+    for (Hold& hold : holds_) {
+        if (!hold.Done && nowMs_ >= hold.AtMs) {
+            hold.Done = true;
+            nowMs_ += hold.DurationMs;
+        }
+    }
+}
+
+void HeadlessMachine::AdvanceMs(double ms) {
+    nowMs_ += ms;
+    ApplyHolds();
+    if (nowMs_ > clockLimitMs_) throw ScriptEnded("virtual clock ran past its limit");
+}
+
+bool HeadlessMachine::KeyPressed() { return !keys_.empty() && keys_.front().AtMs <= nowMs_; }
+
+std::uint8_t HeadlessMachine::ReadKey() {
+    if (keys_.empty()) throw ScriptEnded("the program waits for a key and the script has none left");
+    if (keys_.front().AtMs > nowMs_) AdvanceMs(keys_.front().AtMs - nowMs_);
+    const std::uint8_t code = keys_.front().Code;
+    keys_.pop_front();
+    return code;
+}
+
+void HeadlessMachine::Sound(std::uint16_t hz) {
+    soundingHz_ = hz;
+    tones_.push_back({nowMs_, hz});
+}
+
+void HeadlessMachine::NoSound() {
+    soundingHz_ = 0;
+    tones_.push_back({nowMs_, 0});
+}
+
+TimeOfDay HeadlessMachine::GetTime() {
+    AdvanceMs(readingStepMs_);
+    constexpr double DayMs = 24.0 * 3600 * 1000;
+    const double ofDay = std::fmod(startOfDayMs_ + nowMs_, DayMs);
+    auto hundredths = static_cast<long>(ofDay / 10.0);
+    TimeOfDay t;
+    t.Hundredths = static_cast<std::uint16_t>(hundredths % 100);
+    hundredths /= 100;
+    t.Second = static_cast<std::uint16_t>(hundredths % 60);
+    hundredths /= 60;
+    t.Minute = static_cast<std::uint16_t>(hundredths % 60);
+    t.Hour = static_cast<std::uint16_t>(hundredths / 60);
+    return t;
+}
+
+void HeadlessMachine::Delay(std::uint16_t ms) {
+    ++delayCalls_;
+    AdvanceMs(ms * delayScale_);
+}
+
+std::string HeadlessMachine::Text(int column, int row, int length) const {
+    std::string out;
+    for (int c = column; c < column + length && c <= TextScreen::Columns; ++c) AppendUtf8(out, Char(c, row));
+    return out;
+}
+
+std::string HeadlessMachine::ScreenText() const {
+    std::string out;
+    for (int row = 1; row <= TextScreen::Rows; ++row) {
+        out += RowText(row);
+        if (row < TextScreen::Rows) out += '\n';
+    }
+    return out;
+}
+
+}  // namespace platform

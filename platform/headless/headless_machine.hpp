@@ -1,0 +1,105 @@
+// The machine without a terminal, for tests: scripted keys, a virtual clock,
+// holds, a recording speaker and a screen that can be read as text.
+//
+// The clock advances only when the program delays or reads it (a little at
+// every reading, so polling loops finish); a whole level runs in milliseconds
+// and identically every time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/machine.hpp"
+
+namespace platform {
+
+// Thrown when the program waits for a key and the script has none left, or
+// when the virtual clock runs past its limit: it ends a scripted run.
+struct ScriptEnded : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct ToneEvent {
+    double AtMs;       // virtual time of the change
+    std::uint16_t Hz;  // 0 = speaker off
+    bool operator==(const ToneEvent&) const = default;
+};
+
+class HeadlessMachine final : public Machine {
+public:
+    HeadlessMachine();
+
+    // --- script -----------------------------------------------------------
+    // Keys that are waiting at once (after those already queued).
+    void PushKeys(std::initializer_list<std::uint8_t> codes);
+    void PushText(std::string_view ascii);
+    // A key without a character: 0 then its scan code.
+    void PushExtended(std::uint8_t scanCode);
+    // Keys that arrive when the virtual clock reaches atMs (ms since start).
+    void PushKeysAt(double atMs, std::initializer_list<std::uint8_t> codes);
+    // The machine is held for durationMs when the clock reaches atMs.
+    void HoldAt(double atMs, double durationMs);
+    void ClearKeys() { keys_.clear(); }
+    std::size_t KeysLeft() const { return keys_.size(); }
+
+    // --- clock ------------------------------------------------------------
+    void SetTimeOfDay(int hour, int minute, int second, int hundredths);
+    // How far each clock reading moves the clock on (default 0.5 ms).
+    void SetReadingStepMs(double ms) { readingStepMs_ = ms; }
+    // Delay(n) advances the clock by n * scale ms (below 1: a fast delay).
+    void SetDelayScale(double scale) { delayScale_ = scale; }
+    // The run ends with ScriptEnded when the clock passes this (default 4 h).
+    void SetClockLimitMs(double ms) { clockLimitMs_ = ms; }
+    double NowMs() const { return nowMs_; }
+    void AdvanceMs(double ms);
+    std::uint64_t DelayCalls() const { return delayCalls_; }
+
+    // --- what the program did ---------------------------------------------
+    const std::vector<ToneEvent>& Tones() const { return tones_; }
+    void ClearTones() { tones_.clear(); }
+    std::uint16_t SoundingHz() const { return soundingHz_; }
+    // Screen contents as UTF-8; column and row 1-based, absolute.
+    std::string Text(int column, int row, int length) const;
+    std::string RowText(int row) const { return Text(1, row, TextScreen::Columns); }
+    std::string ScreenText() const;  // 25 lines joined by '\n'
+    std::uint8_t Attr(int column, int row) const { return Screen().AttrAt(column, row); }
+    std::uint8_t Char(int column, int row) const { return Screen().CharAt(column, row); }
+    void SetScreenReadsBack(bool readsBack) { Screen().SetReadsBack(readsBack); }
+
+    // --- Machine ----------------------------------------------------------
+    bool KeyPressed() override;
+    std::uint8_t ReadKey() override;
+    void Sound(std::uint16_t hz) override;
+    void NoSound() override;
+    TimeOfDay GetTime() override;
+    void Delay(std::uint16_t ms) override;
+
+private:
+    struct ScriptedKey {
+        double AtMs;
+        std::uint8_t Code;
+    };
+    struct Hold {
+        double AtMs;
+        double DurationMs;
+        bool Done;
+    };
+    void ApplyHolds();
+
+    std::deque<ScriptedKey> keys_;
+    std::vector<Hold> holds_;
+    std::vector<ToneEvent> tones_;
+    std::uint16_t soundingHz_ = 0;
+    double nowMs_ = 0;
+    double startOfDayMs_ = 12.0 * 3600 * 1000;
+    double readingStepMs_ = 0.5;
+    double delayScale_ = 1.0;
+    double clockLimitMs_ = 4.0 * 3600 * 1000;
+    std::uint64_t delayCalls_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#include "platform/machine.hpp"
+
+namespace platform {
+
+void RandomSource::Seed(std::uint64_t seed) {
+    // splitmix64 of the seed, so nearby seeds give unrelated sequences
+    std::uint64_t z = seed + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    state_ = (z ^ (z >> 31)) | 1;
+}
+
+int RandomSource::Next(int n) {
+    if (n <= 0) return 0;
+    // xorshift64*, then a multiply-high to map onto 0 .. n - 1
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    const std::uint64_t r = (state_ * 0x2545F4914F6CDD1DULL) >> 32;
+    return static_cast<int>((r * static_cast<std::uint64_t>(n)) >> 32);
+}
+
+void Machine::Randomize() {
+    const TimeOfDay t = GetTime();
+    random_->Seed(((static_cast<std::uint64_t>(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 100 + t.Hundredths);
+}
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+// The PC as the programs see it: text screen and console, keyboard, speaker,
+// clock and random generator. A terminal front end and a headless test double
+// implement it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text_console.hpp"
+#include "platform/text_screen.hpp"
+
+namespace platform {
+
+struct TimeOfDay {
+    std::uint16_t Hour = 0;
+    std::uint16_t Minute = 0;
+    std::uint16_t Second = 0;
+    std::uint16_t Hundredths = 0;
+};
+
+// The speaker: a square wave of a given frequency, or silence.
+class Speaker {
+public:
+    virtual ~Speaker() = default;
+    virtual void Sound(std::uint16_t hz) = 0;
+    virtual void NoSound() = 0;
+};
+
+class SilentSpeaker final : public Speaker {
+public:
+    void Sound(std::uint16_t) override {}
+    void NoSound() override {}
+};
+
+// A uniform generator; Next(n) gives 0 to n - 1 (0 when n <= 0).
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    virtual void Seed(std::uint64_t seed);
+    virtual int Next(int n);
+
+private:
+    std::uint64_t state_ = 0x2545F4914F6CDD1DULL;
+};
+
+class Machine {
+public:
+    Machine() = default;
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+    virtual ~Machine() = default;
+
+    TextScreen& Screen() { return screen_; }
+    const TextScreen& Screen() const { return screen_; }
+    TextConsole& Console() { return console_; }
+
+    // Keyboard: one code per call; keys without a character give 0 and then
+    // their PC scan code.
+    virtual bool KeyPressed() = 0;
+    virtual std::uint8_t ReadKey() = 0;
+
+    // Speaker.
+    virtual void Sound(std::uint16_t hz) = 0;
+    virtual void NoSound() = 0;
+
+    // Clock: time of day, and a delay of whole milliseconds.
+    virtual TimeOfDay GetTime() = 0;
+    virtual void Delay(std::uint16_t ms) = 0;
+
+    // Random(n) and seeding from the clock.
+    void Randomize();
+    int Random(int n) { return random_->Next(n); }
+    // Lets a test script the generator; nullptr restores the built-in one.
+    void SetRandomSource(RandomSource* source) { random_ = source ? source : &builtInRandom_; }
+
+private:
+    TextScreen screen_;
+    TextConsole console_{screen_};
+    RandomSource builtInRandom_;
+    RandomSource* random_ = &builtInRandom_;
+};
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+#include "scores/score_file.hpp"
