@@ -53,6 +53,8 @@ inline constexpr platform::PcText FloorLine = "███████████
 void DrawFallSpaceFrame(console::Io& io);
 // A block at (column, row) of the fall space; the window stays the fall space.
 void DrawBlock(console::Io& io, std::int16_t number, std::uint16_t colour, std::int16_t column, std::int16_t row);
+// A block number in three characters at the cursor, in the current colours.
+void WriteBlockNumber(console::Io& io, std::int16_t number);
 // Blanks square (column, row) of the current window.
 void EraseBlock(console::Io& io, std::int16_t column, std::int16_t row);
 // Moves everything up one row, on screen and in the grid, and adds floor
