@@ -11,6 +11,12 @@ std::int32_t Calibrated(std::int16_t ms, std::int16_t calibration) {
     return ms + static_cast<std::int32_t>(std::lround(ms * calibration / 10.0));
 }
 
+// One platform delay of n ms; the platform takes at most 65535 at a time.
+void DelayFor(platform::Machine& pc, std::int32_t n) {
+    for (; n > 0xFFFF; n -= 0xFFFF) pc.Delay(0xFFFF);
+    if (n > 0) pc.Delay(static_cast<std::uint16_t>(n));
+}
+
 // A reading as hundredths within the wait, an hour crossing counted as 60
 // more minutes.
 struct WaitClock {
@@ -50,8 +56,7 @@ void LongWait(Io& io, std::int16_t ms, bool endOnKey) {
 
 void TimedWait(Io& io, std::int16_t ms) {
     if (ms < LongWaitThreshold) {
-        const std::int32_t n = Calibrated(ms, io.state.DelayCalibration);
-        if (n > 0) io.pc.Delay(static_cast<std::uint16_t>(n));
+        DelayFor(io.pc, Calibrated(ms, io.state.DelayCalibration));
         return;
     }
     LongWait(io, ms, false);
@@ -82,7 +87,9 @@ void CalibrateDelay(Io& io, std::int16_t& calibration) {
         ++calibration;
         const platform::TimeOfDay t1 = io.pc.GetTime();
         const std::int32_t count1 = (t1.Minute * 60 + t1.Second) * 100 + t1.Hundredths;
-        for (int i = 0; i < 5; ++i) TimedWait(io, 50);
+        // The short waits stretched by the value under test, which need not
+        // be the one TimedWait reads.
+        for (int i = 0; i < 5; ++i) DelayFor(io.pc, Calibrated(50, calibration));
         const platform::TimeOfDay t2 = io.pc.GetTime();
         const std::int32_t minute2 = t2.Minute + (t2.Hour != t1.Hour ? 60 : 0);
         const std::int32_t count2 = (minute2 * 60 + t2.Second) * 100 + t2.Hundredths;

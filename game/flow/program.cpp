@@ -1,12 +1,5 @@
 #include "game/flow/program.hpp"
 
-#include "game/flow/info_pages.hpp"
-#include "game/flow/level_choice.hpp"
-#include "game/flow/main_menu.hpp"
-#include "game/flow/title_screen.hpp"
-#include "game/play/play_level.hpp"
-#include "scores/score_screen.hpp"
-
 namespace game {
 
 void TrimFloorRelief(ProgramState& state, std::int16_t startLevel) {
@@ -16,7 +9,9 @@ void TrimFloorRelief(ProgramState& state, std::int16_t startLevel) {
         if (startLevel < KeepFrom[band]) state.FloorRelief[static_cast<std::size_t>(band)] = 0;
 }
 
-void PlayGame(console::Io& io, ProgramState& state) {
+void PlayGame(console::Io& io, ProgramState& state) { PlayGame(io, state, ProgramScreens{}); }
+
+void PlayGame(console::Io& io, ProgramState& state, const ProgramScreens& screens) {
     state.SlowLevelCount = 0;
     state.FloorRelief = {2, 2, 2, 3, 3};
     state.GameScore = 0;
@@ -27,33 +22,35 @@ void PlayGame(console::Io& io, ProgramState& state) {
     state.LevelsPlayed = 0;
     state.PauseDetected = 0;
 
-    LevelChoice(io, state, state.Level);
+    screens.LevelChoice(io, state, state.Level);
     TrimFloorRelief(state, state.Level);
 
     do {
         state.LevelStartTime = io.pc.GetTime();
         ++state.LevelsPlayed;
         state.PauseDetected = 0;
-        PlayLevel(io, state, state.GameMode, state.Level, state.GameScore, state.LevelScore, state.GameOver);
+        screens.PlayLevel(io, state, state.GameMode, state.Level, state.GameScore, state.LevelScore, state.GameOver);
         if (state.GameOver != 1) ++state.Level;
         state.GameScore = static_cast<std::int16_t>(state.GameScore + state.LevelScore);
     } while (state.GameOver != 1 && state.QuitRequested != 1);
 
-    scores::ShowScoreList(io, state.Language, state.ScreenSnapshot, state.GameMode, state.ScreenReadBackFailed,
+    screens.ShowScoreList(io, state.Language, state.ScreenSnapshot, state.GameMode, state.ScreenReadBackFailed,
                           state.Level, state.GameScore);
 }
 
-void RunProgram(platform::Machine& pc, ProgramState& state) {
+void RunProgram(platform::Machine& pc, ProgramState& state) { RunProgram(pc, state, ProgramScreens{}); }
+
+void RunProgram(platform::Machine& pc, ProgramState& state, const ProgramScreens& screens) {
     console::Io io(pc, state);
     state.ScreenReadBackFailed = 0;
     state.SoundOn = 1;
-    TitleScreen(io, state, state.SoundOn, state.ScreenReadBackFailed);
+    screens.TitleScreen(io, state, state.SoundOn, state.ScreenReadBackFailed);
 
     for (;;) {
         state.QuitRequested = 0;
-        MainMenu(io, state, state.MenuKey, state.GameMode);
-        if (state.MenuKey == 59) InfoPages(io, state);
-        if (state.MenuKey == 13 || (state.MenuKey >= '1' && state.MenuKey <= '4')) PlayGame(io, state);
+        screens.MainMenu(io, state, state.MenuKey, state.GameMode);
+        if (state.MenuKey == 59) screens.InfoPages(io, state);
+        if (state.MenuKey == 13 || (state.MenuKey >= '1' && state.MenuKey <= '4')) PlayGame(io, state, screens);
         pc.NoSound();
         if (state.MenuKey == 'x' || state.MenuKey == 'X') break;
     }

@@ -29,8 +29,25 @@ void HeadlessMachine::PushKeysAt(double atMs, std::initializer_list<std::uint8_t
 
 void HeadlessMachine::HoldAt(double atMs, double durationMs) { holds_.push_back({atMs, durationMs, false}); }
 
+namespace {
+
+constexpr double DayMs = 24.0 * 3600 * 1000;
+
+double OfDayMs(int hour, int minute, int second, int hundredths) {
+    return (((hour * 60.0 + minute) * 60.0 + second) * 100.0 + hundredths) * 10.0;
+}
+
+}  // namespace
+
 void HeadlessMachine::SetTimeOfDay(int hour, int minute, int second, int hundredths) {
-    startOfDayMs_ = (((hour * 60.0 + minute) * 60.0 + second) * 100.0 + hundredths) * 10.0 - nowMs_;
+    // Kept within one day, so that setting an earlier time never makes the
+    // time of day negative.
+    startOfDayMs_ = std::fmod(OfDayMs(hour, minute, second, hundredths) - nowMs_, DayMs);
+    if (startOfDayMs_ < 0) startOfDayMs_ += DayMs;
+}
+
+void HeadlessMachine::SetTimeOfDayAt(double atMs, int hour, int minute, int second, int hundredths) {
+    clockSettings_.push_back({atMs, OfDayMs(hour, minute, second, hundredths), false});
 }
 
 void HeadlessMachine::ApplyHolds() {
@@ -38,6 +55,14 @@ void HeadlessMachine::ApplyHolds() {
         if (!hold.Done && nowMs_ >= hold.AtMs) {
             hold.Done = true;
             nowMs_ += hold.DurationMs;
+        }
+    }
+    for (ClockSetting& setting : clockSettings_) {
+        if (!setting.Done && nowMs_ >= setting.AtMs) {
+            setting.Done = true;
+            // The setting counts from its own moment, as if made right then.
+            startOfDayMs_ = std::fmod(setting.OfDayMs - setting.AtMs, DayMs);
+            if (startOfDayMs_ < 0) startOfDayMs_ += DayMs;
         }
     }
 }
@@ -69,8 +94,8 @@ void HeadlessMachine::NoSound() {
 }
 
 TimeOfDay HeadlessMachine::GetTime() {
+    ++readings_;
     AdvanceMs(readingStepMs_);
-    constexpr double DayMs = 24.0 * 3600 * 1000;
     const double ofDay = std::fmod(startOfDayMs_ + nowMs_, DayMs);
     auto hundredths = static_cast<long>(ofDay / 10.0);
     TimeOfDay t;

@@ -48,6 +48,10 @@ public:
 
     // --- clock ------------------------------------------------------------
     void SetTimeOfDay(int hour, int minute, int second, int hundredths);
+    // The time of day is set to the given value when the clock reaches atMs
+    // (the virtual clock itself goes on; keys and holds keep their times), so
+    // a test can set the clock back, or across an hour, in the middle of a wait.
+    void SetTimeOfDayAt(double atMs, int hour, int minute, int second, int hundredths);
     // How far each clock reading moves the clock on (default 0.5 ms).
     void SetReadingStepMs(double ms) { readingStepMs_ = ms; }
     // Delay(n) advances the clock by n * scale ms (below 1: a fast delay).
@@ -57,6 +61,8 @@ public:
     double NowMs() const { return nowMs_; }
     void AdvanceMs(double ms);
     std::uint64_t DelayCalls() const { return delayCalls_; }
+    // How many times the program has read the time of day.
+    std::uint64_t Readings() const { return readings_; }
 
     // --- what the program did ---------------------------------------------
     const std::vector<ToneEvent>& Tones() const { return tones_; }
@@ -88,10 +94,16 @@ private:
         double DurationMs;
         bool Done;
     };
+    struct ClockSetting {
+        double AtMs;
+        double OfDayMs;
+        bool Done;
+    };
     void ApplyHolds();
 
     std::deque<ScriptedKey> keys_;
     std::vector<Hold> holds_;
+    std::vector<ClockSetting> clockSettings_;
     std::vector<ToneEvent> tones_;
     std::uint16_t soundingHz_ = 0;
     double nowMs_ = 0;
@@ -100,6 +112,19 @@ private:
     double delayScale_ = 1.0;
     double clockLimitMs_ = 4.0 * 3600 * 1000;
     std::uint64_t delayCalls_ = 0;
+    std::uint64_t readings_ = 0;
 };
+
+// Runs `run` until the script ends (ScriptEnded); false when it returned on
+// its own first.
+template <class Run>
+bool RunUntilScriptEnded(Run&& run) {
+    try {
+        run();
+    } catch (const ScriptEnded&) {
+        return true;
+    }
+    return false;
+}
 
 }  // namespace platform
