@@ -1,1 +1,89 @@
 #include "scores/score_file.hpp"
+
+using namespace platform::literals;
+
+namespace scores {
+
+namespace {
+
+constexpr std::string_view FileNames[4] = {"tmbPfile.dat", "tmbmfile.dat", "tmbKfile.dat", "tmbDfile.dat"};
+
+struct DefaultEntry {
+    std::uint16_t Score;
+    platform::PcText Name;  // padded to the stored length
+};
+
+// The padding makes every score of the reset tool's listing end in one column.
+constexpr DefaultEntry Defaults[ScoreListLength] = {
+    {100, "Einstein    "_pc}, {90, "Newton       "_pc}, {80, "Gauss        "_pc}, {70, "Euler        "_pc},
+    {60, "Curie        "_pc}, {50, "Kepler       "_pc}, {40, "Huygens      "_pc}, {30, "Pascal       "_pc},
+    {25, "Noether      "_pc}, {20, "Fermat      "_pc}, {15, "Darwin      "_pc}, {10, "Tintin      "_pc},
+};
+
+}  // namespace
+
+ScoreRecord EncodeScoreEntry(const ScoreEntry& entry) {
+    ScoreRecord bytes{};
+    bytes[0] = static_cast<std::uint8_t>(entry.Score & 0xFF);
+    bytes[1] = static_cast<std::uint8_t>(entry.Score >> 8);
+    bytes[2] = entry.Name.Length;
+    for (std::size_t i = 0; i < entry.Name.Length; ++i) bytes[3 + i] = entry.Name.Chars[i];
+    const auto level = static_cast<std::uint16_t>(entry.Level);
+    bytes[258] = static_cast<std::uint8_t>(level & 0xFF);
+    bytes[259] = static_cast<std::uint8_t>(level >> 8);
+    return bytes;
+}
+
+ScoreEntry DecodeScoreEntry(const ScoreRecord& bytes) {
+    ScoreEntry entry;
+    entry.Score = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    entry.Name.Length = bytes[2];
+    for (std::size_t i = 0; i < entry.Name.Chars.size(); ++i) entry.Name.Chars[i] = bytes[3 + i];
+    entry.Level = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[258] | (bytes[259] << 8)));
+    return entry;
+}
+
+std::string_view ScoreFileName(std::uint16_t mode) {
+    return FileNames[mode >= 1 && mode <= 4 ? mode - 1 : 0];
+}
+
+void ReadScoreEntry(platform::RecordFile& file, ScoreEntry& entry) {
+    ScoreRecord bytes{};
+    file.Read(bytes.data());
+    entry = DecodeScoreEntry(bytes);
+}
+
+ScoreList LoadScoreListFrom(std::string_view fileName) {
+    ScoreList list;
+    platform::RecordFile file;
+    file.OpenExisting(fileName, ScoreEntrySize);
+    for (ScoreEntry& entry : list) ReadScoreEntry(file, entry);
+    file.Close();
+    return list;
+}
+
+ScoreList LoadScoreList(std::uint16_t mode) { return LoadScoreListFrom(ScoreFileName(mode)); }
+
+void SaveScoreListAs(std::string_view fileName, const ScoreList& list) {
+    platform::RecordFile file;
+    file.Create(fileName, ScoreEntrySize);
+    for (const ScoreEntry& entry : list) {
+        const ScoreRecord bytes = EncodeScoreEntry(entry);
+        file.Write(bytes.data());
+    }
+    file.Close();
+}
+
+void SaveScoreList(std::uint16_t mode, const ScoreList& list) { SaveScoreListAs(ScoreFileName(mode), list); }
+
+ScoreList DefaultScoreList() {
+    ScoreList list;
+    for (std::size_t i = 0; i < ScoreListLength; ++i) {
+        list[i].Score = Defaults[i].Score;
+        list[i].Name.Assign(Defaults[i].Name);
+        list[i].Level = 1;
+    }
+    return list;
+}
+
+}  // namespace scores

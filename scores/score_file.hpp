@@ -1,3 +1,48 @@
+// The score-list file: twelve 260-byte records, rank 1 first, no header.
 #pragma once
-// The score-list file: twelve 260-byte records (comes with the score lists).
-namespace scores {}
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/screen.hpp"
+#include "platform/files.hpp"
+
+namespace scores {
+
+// One result. On disk: u16 score, u8 name length, 255 name bytes, i16 level,
+// little-endian.
+struct ScoreEntry {
+    std::uint16_t Score = 0;
+    console::ShortString Name;
+    std::int16_t Level = 0;
+};
+
+inline constexpr std::size_t ScoreEntrySize = 260;
+inline constexpr std::size_t ScoreListLength = 12;
+using ScoreList = std::array<ScoreEntry, ScoreListLength>;
+using ScoreRecord = std::array<std::uint8_t, ScoreEntrySize>;
+
+// Bytes of the name field past its length are written as zeros.
+ScoreRecord EncodeScoreEntry(const ScoreEntry& entry);
+ScoreEntry DecodeScoreEntry(const ScoreRecord& record);
+
+// The variant's file name as the game spells it (mode 1 to 4).
+std::string_view ScoreFileName(std::uint16_t mode);
+
+// Reads records 1 to 12 of an existing file; a missing file ends the program
+// with status 2, a short one with 100.
+ScoreList LoadScoreList(std::uint16_t mode);
+ScoreList LoadScoreListFrom(std::string_view fileName);
+// Rewrites the file whole (temporary file + rename); write errors are fatal
+// and leave the old file as it was.
+void SaveScoreList(std::uint16_t mode, const ScoreList& list);
+void SaveScoreListAs(std::string_view fileName, const ScoreList& list);
+
+// Record by record, for a reader that shows each entry as it comes.
+void ReadScoreEntry(platform::RecordFile& file, ScoreEntry& entry);
+
+ScoreList DefaultScoreList();
+
+}  // namespace scores

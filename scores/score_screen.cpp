@@ -1,22 +1,277 @@
 #include "scores/score_screen.hpp"
 
+#include "console/timing.hpp"
+
+using namespace platform::literals;
+
 namespace scores {
 
-// Stand-in until the score-list screen lands.
-void ShowScoreList(console::Io& io, std::uint8_t, console::ScreenSnapshot&, std::uint16_t mode, std::uint8_t,
-                   std::int16_t level, std::int16_t total) {
-    using namespace platform::literals;
+namespace {
+
+constexpr platform::PcText Banner[5] = {
+    "   ██  ██ ▀██▀ ▄████   ██  ██     ▄████  ▄████▄  ▄████▄  █████▄  ████  ▄████"_pc,
+    "   ██  ██  ██  ██      ██  ██     ██     ██  ▀▀  ██  ██  ██  ██  ██    ██    "_pc,
+    "   ██████  ██  ██ ▄▄   ██████     ▀███▄  ██      ██  ██  █████▀  ████  ▀███▄ "_pc,
+    "   ██  ██  ██  ██  ██  ██  ██        ██  ██  ▄▄  ██  ██  ██ ██   ██       ██ "_pc,
+    "   ██  ██ ▄██▄ ▀████▀  ██  ██     ████▀  ▀████▀  ▀████▀  ██  ██  ████  ████▀ "_pc,
+};
+constexpr int BannerTop = 4;
+
+// Tones of the banner build-up, one segment per 20 columns: the rising tone
+// step * (c - first + 1) + base, a wait, then the second tone (0 = the
+// variant's high tone).
+struct BuildSegment {
+    std::uint16_t Step, Base;
+    std::int16_t WaitMs;
+    std::uint16_t SecondTone;
+    bool EveryCell;
+};
+constexpr BuildSegment BuildSegments[4] = {
+    {17, 200, 3, 0, true},
+    {18, 540, 5, 300, false},
+    {17, 200, 7, 0, false},
+    {18, 540, 9, 300, false},
+};
+
+struct VariantLook {
+    std::uint16_t HighTone;
+    console::Texts BarText;
+    platform::PcText LeftTitle, RightTitle;
+    platform::PcText FrisianLeftTitle, FrisianRightTitle;
+    std::int16_t LeftX, RightX;
+};
+constexpr VariantLook Variants[4] = {
+    {400, {{}, {}, {}, {}, {}}, "       + Addumerix +       "_pc, "       + Addumerix + "_pc, "       + Addumerix +       "_pc,
+     "       + Addumerix + "_pc, 4, 41},
+    {600,
+     {{}, {}, "     TumBarok  is Fun!       "_pc, {}, "     TumBarok is aardich!       "_pc},
+     "       - Subumrix - "_pc, "       - Subumrix - "_pc, "       - Subumrix - "_pc, "       - Subumrix - "_pc, 4, 41},
+    {600, {{}, {}, {}, {}, {}}, "    x Mulumerix x"_pc, "    x Mulumerix x"_pc, "    x Mulamerix x"_pc, "    x Mulamerix x        "_pc, 8,
+     45},
+    {600,
+     {{}, "   ¡TumBarok es divertido!   "_pc, {}, {}, "    TumBarok is divedaasje!   "_pc},
+     "       : Divumerix :"_pc, "       : Divumerix :"_pc, "       : Divamerix :"_pc, "       : Divamerix :"_pc, 4, 41},
+};
+
+// The heading's connecting words ("of" twice) per language.
+constexpr platform::PcText FirstWordDutch = "    van            "_pc;
+constexpr console::Texts FirstWord{{}, "de             "_pc, "of             "_pc, {}, "fan            "_pc};
+constexpr console::Texts SecondWord{"       van    "_pc, "       de     "_pc, "       of     "_pc, "       van    "_pc,
+                                    "       fan    "_pc};
+
+// Where an entry stands in the list window.
+struct EntryColumns {
+    std::int16_t Rank, Name, Score, Level;
+};
+constexpr EntryColumns LeftColumns{4, 7, 27, 33};
+constexpr EntryColumns RightColumns{42, 45, 64, 70};
+
+int EntryRow(int rank) { return rank <= 6 ? rank + 3 : rank - 3; }
+const EntryColumns& ColumnsFor(int rank) { return rank <= 6 ? LeftColumns : RightColumns; }
+// Ranks 10 to 12 have two digits: their number starts one column earlier.
+int RankColumn(int rank) { return rank >= 10 ? ColumnsFor(rank).Rank - 1 : ColumnsFor(rank).Rank; }
+
+bool IsBlockGlyph(std::uint16_t ch) { return ch == 219 || ch == 223 || ch == 220; }
+
+void ReadBannerBack(console::Io& io, console::ScreenSnapshot& snapshot) {
     io.con.Window(1, 1, 80, 25);
     io.con.TextBackground(0);
-    io.con.TextColor(14);
+    io.con.TextColor(0);
     io.con.ClrScr();
-    io.con.Write("[stand-in score list] variant "_pc);
-    io.con.Write(static_cast<long>(mode));
-    io.con.Write(" level "_pc);
-    io.con.Write(static_cast<long>(level));
-    io.con.Write(" score "_pc);
-    io.con.Write(static_cast<long>(total));
-    io.pc.ReadKey();
+    for (int i = 0; i < 5; ++i) {
+        io.con.GotoXY(1, BannerTop + i);
+        io.con.Write(Banner[i]);
+    }
+    const auto& screen = io.pc.Screen();
+    for (int c = 1; c <= 80; ++c)
+        for (int y = BannerTop; y < BannerTop + 5; ++y)
+            snapshot.At(c, y) = screen.Peek(
+                console::TextCellOffset(static_cast<std::int16_t>(c), static_cast<std::int16_t>(y)));
+}
+
+void DrawWall(console::Io& io) {
+    io.con.TextBackground(4);
+    io.con.TextColor(0);
+    io.con.ClrScr();
+    for (int y = 1; y <= 24; ++y) {
+        const bool lineA = y % 2 == 1;
+        io.con.GotoXY(1, y);
+        for (int i = 0; i < 19; ++i) io.con.Write(lineA ? "─┴─┬"_pc : "─┬─┴"_pc);
+        io.con.Write(lineA ? "─┴──"_pc : "─┬──"_pc);
+    }
+    // Line A short of its last character: the bottom-right cell would scroll.
+    io.con.GotoXY(1, 25);
+    for (int i = 0; i < 19; ++i) io.con.Write("─┴─┬"_pc);
+    io.con.Write("─┴─"_pc);
+}
+
+void BuildTones(console::Io& io, const BuildSegment& segment, int c, std::uint16_t highTone) {
+    const int first = (c - 1) / 20 * 20;
+    console::Tone(io, static_cast<std::uint16_t>(segment.Step * (c - first) + segment.Base));
+    console::TimedWait(io, segment.WaitMs);
+    console::Tone(io, segment.SecondTone != 0 ? segment.SecondTone : highTone);
+    io.pc.Delay(1);
+}
+
+void BuildBanner(console::Io& io, const console::ScreenSnapshot& snapshot, const VariantLook& look,
+                 std::uint8_t readBackFailed) {
+    io.con.TextColor(15);
+    for (int c = 1; c <= 80; ++c) {
+        const BuildSegment& segment = BuildSegments[(c - 1) / 20];
+        if (!segment.EveryCell) BuildTones(io, segment, c, look.HighTone);
+        for (int y = BannerTop; y < BannerTop + 5; ++y) {
+            if (segment.EveryCell) BuildTones(io, segment, c, look.HighTone);
+            const std::uint16_t ch = snapshot.At(c, y);
+            if (!IsBlockGlyph(ch)) continue;
+            io.con.GotoXY(c, y);
+            io.con.Write(static_cast<std::uint8_t>(ch));
+        }
+    }
+    io.pc.NoSound();
+    io.con.TextColor(15);
+    if (readBackFailed == 1) {
+        for (int i = 0; i < 5; ++i) {
+            io.con.GotoXY(4, BannerTop + i);
+            io.con.Write(Banner[i].substr(3));
+        }
+    }
+}
+
+void SweepBar(console::Io& io, const VariantLook& look, std::uint8_t language) {
+    const platform::PcText barText = look.BarText.For(language);
+    for (int p = 1; p <= 11; ++p) {
+        io.con.Window(4, p + 10, 76, p + 11);
+        io.con.TextBackground(0);
+        io.con.TextColor(4);
+        io.con.ClrScr();
+        io.con.GotoXY(37, 1);
+        io.con.Write(std::uint8_t{219});
+        io.con.Window(4, p + 11, 76, p + 11);
+        io.con.TextBackground(1);
+        io.con.TextColor(15);
+        io.con.ClrScr();
+        if (!barText.empty()) {
+            io.con.GotoXY(21, 1);
+            io.con.Write(barText);
+        }
+        io.con.GotoXY(1, 1);
+        console::CoverCursor(io, 1, 15);
+        console::Tone(io, static_cast<std::uint16_t>(65 * p + 200));
+        console::TimedWait(io, 30);
+    }
+    io.pc.NoSound();
+}
+
+void DrawListFrame(console::Io& io, std::uint8_t language) {
+    io.con.Window(4, 11, 76, 22);
+    io.con.TextBackground(0);
+    io.con.TextColor(15);
+    io.con.ClrScr();
+    const platform::PcText levelTitle = language == console::lang::English ? "  Lev.  "_pc : "  Niv.  "_pc;
+    io.con.GotoXY(3, 2);
+    io.con.Write(FirstWordDutch);
+    if (const platform::PcText word = FirstWord.For(language); !word.empty()) {
+        io.con.GotoXY(7, 2);
+        io.con.Write(word);
+    }
+    io.con.TextColor(10);
+    io.con.Write("   Score"_pc);
+    io.con.TextColor(9);
+    io.con.Write(levelTitle);
+    io.con.TextColor(15);
+    io.con.Write(SecondWord.For(language));
+    io.con.TextColor(10);
+    io.con.Write("          Score"_pc);
+    io.con.TextColor(9);
+    io.con.Write(levelTitle.substr(0, 6));
+    io.con.TextColor(4);
+    io.con.TextBackground(0);
+    for (int y = 1; y <= 12; ++y) {
+        io.con.GotoXY(37, y);
+        io.con.Write(std::uint8_t{219});
+    }
+}
+
+void WriteTitle(console::Io& io, platform::PcText text, std::int16_t x) {
+    io.con.TextColor(4);
+    io.con.GotoXY(x, 11);
+    io.con.Write(text);
+    io.con.GotoXY(1, 1);
+    console::CoverCursor(io, 0, 0);
+}
+
+void WriteEntries(console::Io& io, const ScoreList& list, const VariantLook& look, std::uint8_t language) {
+    const bool frisian = language == console::lang::Frisian;
+    for (int k = 1; k <= 12; ++k) {
+        const ScoreEntry& entry = list[static_cast<std::size_t>(k - 1)];
+        const EntryColumns& columns = ColumnsFor(k);
+        const int row = EntryRow(k);
+        io.con.TextColor(14);
+        console::Tone(io, static_cast<std::uint16_t>(920 - 60 * k));
+        console::TimedWait(io, 40);
+        io.con.GotoXY(RankColumn(k), row);
+        io.con.Write(k);
+        io.con.Write("  "_pc);
+        io.con.Write(entry.Name.View());
+        io.con.GotoXY(RankColumn(k), row);
+        io.con.TextColor(4);
+        io.con.Write(k);
+        // Wider numbers start further left so that they all end in one column.
+        io.con.TextColor(2);
+        const int scoreShift = entry.Score >= 1000 ? 2 : entry.Score >= 100 ? 1 : 0;
+        io.con.GotoXY(columns.Score - scoreShift, row);
+        io.con.Write(static_cast<long>(entry.Score));
+        io.con.TextColor(3);
+        io.con.GotoXY(entry.Level > 9 ? columns.Level - 1 : columns.Level, row);
+        io.con.Write(static_cast<long>(entry.Level));
+        io.con.GotoXY(1, 1);
+        console::CoverCursor(io, 0, 0);
+        if (k == 6) WriteTitle(io, frisian ? look.FrisianLeftTitle : look.LeftTitle, look.LeftX);
+        if (k == 12) {
+            WriteTitle(io, frisian ? look.FrisianRightTitle : look.RightTitle, look.RightX);
+            io.pc.NoSound();
+        }
+    }
+}
+
+}  // namespace
+
+int PlaceResult(ScoreList& list, std::int16_t level, std::int16_t total) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (static_cast<int>(list[i].Score) >= total) continue;
+        for (std::size_t j = list.size() - 1; j > i; --j) list[j] = list[j - 1];
+        ScoreEntry& entry = list[i];
+        entry = ScoreEntry{};
+        entry.Score = static_cast<std::uint16_t>(total);
+        entry.Level = level;
+        entry.Name.Assign("                  "_pc);
+        return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+void ShowScoreList(console::Io& io, std::uint8_t language, console::ScreenSnapshot& snapshot, std::uint16_t mode,
+                   std::uint8_t readBackFailed, std::int16_t level, std::int16_t total) {
+    const VariantLook& look = Variants[mode >= 1 && mode <= 4 ? mode - 1 : 0];
+    ScoreList list = LoadScoreList(mode);
+    const int rank = PlaceResult(list, level, total);
+
+    ReadBannerBack(io, snapshot);
+    DrawWall(io);
+    BuildBanner(io, snapshot, look, readBackFailed);
+    SweepBar(io, look, language);
+    DrawListFrame(io, language);
+    WriteEntries(io, list, look, language);
+
+    if (rank > 0) {
+        io.con.TextColor(14);
+        io.con.GotoXY(ColumnsFor(rank).Name, EntryRow(rank));
+        ReadName(io, list[static_cast<std::size_t>(rank - 1)].Name);
+        SaveScoreList(mode, list);
+        return;
+    }
+    // One key press; a key without a character brings its second code too.
+    if (io.pc.ReadKey() == 0 && io.pc.KeyPressed()) io.pc.ReadKey();
 }
 
 }  // namespace scores

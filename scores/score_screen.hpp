@@ -4,8 +4,14 @@
 
 #include "console/io.hpp"
 #include "console/screen.hpp"
+#include "scores/score_file.hpp"
 
 namespace scores {
+
+// Puts a finished game into the list: at the first rank whose stored score
+// (unsigned) is below the total (signed), pushing the rest down. Returns the
+// rank 1-12, or 0 when the result did not enter. The new name is 18 spaces.
+int PlaceResult(ScoreList& list, std::int16_t level, std::int16_t total);
 
 // Places a finished game in its variant's list, shows the list, and takes a
 // name when the result earned a place (the list is then saved).
