@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "console/timing.hpp"
+#include "platform/headless/headless_machine.hpp"
+
+namespace {
+
+using platform::HeadlessMachine;
+
+struct BaseTiming : ::testing::Test {
+    HeadlessMachine pc;
+    console::ToolkitState state;
+    console::Io io{pc, state};
+};
+
+// Short waits: one calibrated delay, no clock reading.
+struct ShortWaitCase {
+    std::int16_t ms;
+    std::int16_t calibration;
+    double expectedMs;
+};
+
+TEST_F(BaseTiming, ShortWaitIsOneCalibratedDelayRoundedHalfAwayFromZero) {
+    const ShortWaitCase cases[] = {
+        {0, 0, 0},    {1, 0, 1},   {74, 0, 74},  {50, 3, 65},  {5, 1, 6},  // 0.5 rounds up
+        {15, 1, 17},  {15, 3, 20}, {25, 2, 30},  {1, 4, 1},    {74, 10, 148},
+    };
+    for (const auto& c : cases) {
+        HeadlessMachine machine;
+        console::ToolkitState st;
+        st.DelayCalibration = c.calibration;
+        st.PauseDetected = 0;
+        console::Io local(machine, st);
+        console::TimedWait(local, c.ms);
+        EXPECT_DOUBLE_EQ(machine.NowMs(), c.expectedMs) << c.ms << " ms, calibration " << c.calibration;
+        EXPECT_EQ(machine.Readings(), 0u) << c.ms;
+        EXPECT_LE(machine.DelayCalls(), 1u) << c.ms;
+        EXPECT_EQ(st.PauseDetected, 0) << c.ms;
+    }
+}
+
+// Long waits end at the first reading with 10 x E >= a - 24 (TimedWait) or
+// > a - 24 (TimedWaitOrKey); the calibration plays no part. The clock starts
+// on a whole hundredth and moves 0.5 ms a reading, so the end is exact.
+struct LongEndCase {
+    std::int16_t ms;
+    bool orKey;
+    double endMs;
+};
+
+TEST_F(BaseTiming, LongWaitEndsAtFirstReadingPastItsBound) {
+    const LongEndCase cases[] = {
+        {75, false, 60},     // 10 x 6 >= 51
+        {75, true, 60},      // 60 > 51 too
+        {94, false, 70},     // equality ends TimedWait ...
+        {94, true, 80},      // ... but not TimedWaitOrKey
+        {1000, false, 980},  //
+        {1004, false, 980},  //
+        {1004, true, 990},
+    };
+    for (const auto& c : cases) {
+        HeadlessMachine machine;
+        console::ToolkitState st;
+        st.DelayCalibration = 7;
+        console::Io local(machine, st);
+        if (c.orKey)
+            console::TimedWaitOrKey(local, c.ms);
+        else
+            console::TimedWait(local, c.ms);
+        EXPECT_DOUBLE_EQ(machine.NowMs(), c.endMs) << c.ms << (c.orKey ? " or key" : "");
+        EXPECT_EQ(machine.DelayCalls(), 0u) << c.ms;
+        EXPECT_EQ(st.PauseDetected, 0) << c.ms;
+    }
+}
+
+// A hold makes the ending reading show more time gone than asked; a pause is
+// reported only above a + 76 ms.
+struct PauseCase {
+    double holdMs;
+    bool orKey;
+    std::uint8_t expectedPause;
+};
+
+TEST_F(BaseTiming, PauseIsReportedOnlyAboveHundredMsPastTheEnd) {
+    const PauseCase cases[] = {
+        {580, false, 1},   // ending reading 1.08 s
+        {570, false, 0},   // 1.07 s: 1070 is not above 1076
+        {580, true, 1},    //
+        {570, true, 0},    //
+        {2000, false, 1},  // held two seconds
+        {2000, true, 1},
+    };
+    for (const auto& c : cases) {
+        HeadlessMachine machine;
+        console::ToolkitState st;
+        console::Io local(machine, st);
+        machine.HoldAt(500, c.holdMs);
+        if (c.orKey)
+            console::TimedWaitOrKey(local, 1000);
+        else
+            console::TimedWait(local, 1000);
+        EXPECT_EQ(st.PauseDetected, c.expectedPause) << "hold " << c.holdMs;
+        // The wait ends at the first reading after the hold.
+        EXPECT_DOUBLE_EQ(machine.NowMs(), 500 + c.holdMs) << "hold " << c.holdMs;
+    }
+}
+
+TEST_F(BaseTiming, PauseFlagIsNeverClearedByAWait) {
+    state.PauseDetected = 1;
+    console::TimedWait(io, 1000);
+    console::TimedWaitOrKey(io, 200);
+    console::TimedWait(io, 20);
+    EXPECT_EQ(state.PauseDetected, 1);
+}
+
+TEST_F(BaseTiming, WaitAcrossAnHourCountsSixtyMoreMinutes) {
+    // 10:59:59.95 to 11:00:00.60 is 65 hundredths; so is 23:59:59.95 to
+    // 00:00:00.60 (midnight is an hour like any other).
+    for (int hour : {10, 23}) {
+        HeadlessMachine machine;
+        console::ToolkitState st;
+        console::Io local(machine, st);
+        machine.SetTimeOfDay(hour, 59, 59, 95);
+        console::TimedWait(local, 674);  // ends at 10 x E >= 650
+        EXPECT_DOUBLE_EQ(machine.NowMs(), 650) << hour;
+        EXPECT_EQ(st.PauseDetected, 0) << hour;
+    }
+}
+
+TEST_F(BaseTiming, ClockSetBackEndsALongWaitAtOnceWithoutPause) {
+    // Within the hour: a set-back to another hour counts as 60 minutes on.
+    pc.SetTimeOfDay(12, 30, 0, 0);
+    pc.SetTimeOfDayAt(200, 12, 10, 0, 0);
+    console::TimedWait(io, 1000);
+    EXPECT_DOUBLE_EQ(pc.NowMs(), 200);
+    EXPECT_EQ(state.PauseDetected, 0);
+
+    // Set back after a hold: the wait ends on the negative time, no pause.
+    HeadlessMachine held;
+    console::ToolkitState st;
+    console::Io local(held, st);
+    held.SetTimeOfDay(12, 30, 0, 0);
+    held.HoldAt(100, 3000);
+    held.SetTimeOfDayAt(3100, 12, 0, 0, 0);
+    console::TimedWaitOrKey(local, 1000);
+    EXPECT_DOUBLE_EQ(held.NowMs(), 3100);
+    EXPECT_EQ(st.PauseDetected, 0);
+}
+
+TEST_F(BaseTiming, TimedWaitIgnoresKeys) {
+    pc.PushText("a");
+    console::TimedWait(io, 100);
+    EXPECT_DOUBLE_EQ(pc.NowMs(), 80);
+    console::TimedWait(io, 30);
+    EXPECT_EQ(pc.DelayCalls(), 1u);
+    EXPECT_EQ(pc.KeysLeft(), 1u);
+}
+
+TEST_F(BaseTiming, LongWaitOrKeyReturnsOnAWaitingKeyWithoutReadingIt) {
+    pc.PushText("a");
+    console::TimedWaitOrKey(io, 500);
+    EXPECT_EQ(pc.Readings(), 2u);  // the start, then the one that saw the key
+    EXPECT_EQ(pc.KeysLeft(), 1u);
+    EXPECT_EQ(state.PauseDetected, 0);
+
+    // A key that comes during the wait ends it at the next reading.
+    HeadlessMachine later;
+    console::ToolkitState st;
+    console::Io local(later, st);
+    later.PushKeysAt(300, {'b'});
+    console::TimedWaitOrKey(local, 1000);
+    EXPECT_DOUBLE_EQ(later.NowMs(), 300);
+    EXPECT_EQ(later.KeysLeft(), 1u);
+}
+
+TEST_F(BaseTiming, KeyEndingALongWaitAfterAHoldStillReportsThePause) {
+    pc.HoldAt(100, 2000);
+    pc.PushKeysAt(1500, {'a'});
+    console::TimedWaitOrKey(io, 1000);
+    EXPECT_DOUBLE_EQ(pc.NowMs(), 2100);
+    EXPECT_EQ(state.PauseDetected, 1);
+}
+
+TEST_F(BaseTiming, ShortWaitOrKeyMakesCalibratedPlusOneDelaysOfOneMs) {
+    struct Case {
+        std::int16_t ms, calibration;
+        std::uint64_t delays;
+    };
+    const Case cases[] = {{30, 0, 31}, {0, 0, 1}, {74, 0, 75}, {30, 3, 40}, {5, 1, 7}};
+    for (const auto& c : cases) {
+        HeadlessMachine machine;
+        console::ToolkitState st;
+        st.DelayCalibration = c.calibration;
+        console::Io local(machine, st);
+        console::TimedWaitOrKey(local, c.ms);
+        EXPECT_EQ(machine.DelayCalls(), c.delays) << c.ms << "/" << c.calibration;
+        EXPECT_DOUBLE_EQ(machine.NowMs(), static_cast<double>(c.delays)) << c.ms;
+        EXPECT_EQ(machine.Readings(), 0u);
+    }
+
+    pc.PushText("a");
+    console::TimedWaitOrKey(io, 30);
+    EXPECT_EQ(pc.DelayCalls(), 1u);
+    EXPECT_EQ(pc.KeysLeft(), 1u);
+
+    HeadlessMachine later;
+    console::ToolkitState st;
+    console::Io local(later, st);
+    later.PushKeysAt(10, {'a'});
+    console::TimedWaitOrKey(local, 50);
+    EXPECT_EQ(later.DelayCalls(), 10u);
+}
+
+TEST_F(BaseTiming, ToneSoundsOnlyWhenSoundIsOneAndNeverStops) {
+    for (int sound : {0, 2, 255}) {
+        HeadlessMachine machine;
+        console::ToolkitState st;
+        st.SoundOn = static_cast<std::uint8_t>(sound);
+        console::Io local(machine, st);
+        console::Tone(local, 440);
+        EXPECT_TRUE(machine.Tones().empty()) << sound;
+    }
+    state.SoundOn = 1;
+    console::Tone(io, 440);
+    console::TimedWait(io, 20);
+    ASSERT_EQ(pc.Tones().size(), 1u);
+    EXPECT_EQ(pc.Tones()[0].Hz, 440);
+    EXPECT_EQ(pc.SoundingHz(), 440);
+}
+
+TEST_F(BaseTiming, CalibrationIsZeroOnAnAccurateDelay) {
+    state.DelayCalibration = 5;
+    console::CalibrateDelay(io, state.DelayCalibration);
+    EXPECT_EQ(state.DelayCalibration, 0);
+    EXPECT_EQ(pc.DelayCalls(), 5u);  // one pass of five waits
+}
+
+TEST_F(BaseTiming, CalibrationStretchesAFastDelayUntilFiveWaitsLastSixteenHundredths) {
+    // At half speed a pass lasts (250 + 25c) / 2 ms: c = 3 is the first to
+    // reach 160 ms. The value under test need not be the state's own field.
+    pc.SetDelayScale(0.5);
+    std::int16_t calibration = -20;
+    console::CalibrateDelay(io, calibration);
+    EXPECT_EQ(calibration, 3);
+    EXPECT_EQ(pc.DelayCalls(), 20u);
+    EXPECT_EQ(state.DelayCalibration, 0);
+
+    // Afterwards the short waits are stretched by it.
+    state.DelayCalibration = calibration;
+    const double before = pc.NowMs();
+    console::TimedWait(io, 50);
+    EXPECT_DOUBLE_EQ(pc.NowMs() - before, 65 * 0.5);
+}
+
+TEST_F(BaseTiming, CalibrationEndsOnAClockSetBackAndIsNeverNegative) {
+    pc.SetDelayScale(0.1);
+    pc.SetTimeOfDay(12, 30, 0, 0);
+    pc.SetTimeOfDayAt(20, 12, 0, 0, 0);
+    std::int16_t calibration = 9;
+    console::CalibrateDelay(io, calibration);
+    EXPECT_EQ(calibration, 0);
+
+    HeadlessMachine later;
+    console::ToolkitState st;
+    console::Io local(later, st);
+    later.SetDelayScale(0.1);
+    later.SetTimeOfDay(12, 30, 0, 0);
+    later.SetTimeOfDayAt(150, 12, 0, 0, 0);  // during the fifth pass (116 to 151 ms)
+    console::CalibrateDelay(local, st.DelayCalibration);
+    EXPECT_EQ(st.DelayCalibration, 4);
+}
+
+}  // namespace
