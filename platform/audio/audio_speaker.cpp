@@ -1,8 +1,12 @@
 #include "platform/audio/audio_speaker.hpp"
 
+#include "platform/audio/sdl_speaker.hpp"
+
 namespace platform {
 
-// Stand-in until real sound lands.
-std::unique_ptr<Speaker> OpenAudioSpeaker() { return std::make_unique<SilentSpeaker>(); }
+std::unique_ptr<Speaker> OpenAudioSpeaker() {
+    if (auto speaker = audio::SdlSpeaker::Open()) return speaker;
+    return std::make_unique<SilentSpeaker>();
+}
 
 }  // namespace platform
