@@ -3,7 +3,12 @@
 // terminal restored on every way out.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "platform/machine.hpp"
+#include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/pc_colours.hpp"
 
 namespace platform {
 
@@ -25,7 +30,41 @@ public:
     void Delay(std::uint16_t ms) override;
 
 private:
+    // Draws what changed since the last flush.
+    void Flush();
+    void DrawCell(int column, int row);
+    void DrawTooSmall();
+    // Waits up to timeoutNs (-1: until something happens) for input or a
+    // signal, reads and decodes what came; blocks on while the machine is held.
+    void Pump(std::int64_t timeoutNs);
+    void PumpOnce(std::int64_t timeoutNs);
+    void HandleEvents();
+    void HandleSignals();
+    void Enqueue(std::uint8_t code);
+    void Suspend();
+    void Resume();
+    void Resize();
+    void SetupColours();
+    short PairOf(std::uint8_t attr) const;
+
     Speaker& speaker_;
+    KeyDecoder decoder_;
+    std::int64_t lastByteNs_ = 0;
+    bool held_ = false;
+
+    std::array<std::uint8_t, 256> keys_{};
+    std::size_t keyHead_ = 0;
+    std::size_t keyCount_ = 0;
+
+    ColourMode colourMode_ = ColourMode::Mono;
+    int rows_ = 0, columns_ = 0;
+    bool redrawAll_ = true;
+    std::uint64_t shownGeneration_ = 0;
+    std::array<std::uint8_t, TextScreen::Bytes> shown_{};
+    int shownCursorColumn_ = 0, shownCursorRow_ = 0;
+    int cursorVisible_ = -1;
+
+    std::int64_t lastHundredth_ = -1;
 };
 
 }  // namespace platform
