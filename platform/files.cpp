@@ -18,9 +18,16 @@ namespace {
 
 CleanupHook cleanupHook = nullptr;
 
-int OpenErrorCode(int err) {
+// A missing name is a missing file, unless the folder it names is missing.
+int OpenErrorCode(int err, const std::string& name) {
     switch (err) {
-    case ENOENT: return FileNotFound;
+    case ENOENT: {
+        const std::size_t slash = name.rfind('/');
+        if (slash == std::string::npos) return FileNotFound;
+        struct stat st {};
+        const std::string folder = slash == 0 ? std::string("/") : name.substr(0, slash);
+        return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FileNotFound : PathNotFound;
+    }
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP: return PathNotFound;
@@ -79,7 +86,8 @@ void RecordFile::OpenExisting(std::string_view name, std::size_t recordSize) {
     fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;
-        Fail(OpenErrorCode(err), err == ENOENT ? "file not found" : std::strerror(err));
+        const int code = OpenErrorCode(err, name_);
+        Fail(code, code == FileNotFound ? "file not found" : code == PathNotFound ? "folder not found" : std::strerror(err));
     }
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) Fail(AccessDenied, "is a folder, not a file");
@@ -109,7 +117,7 @@ void RecordFile::Create(std::string_view name, std::size_t recordSize) {
     fd_ = ::mkstemp(tempName_.data());
     if (fd_ < 0) {
         const int err = errno;
-        Fail(err == ENOSPC || err == EDQUOT ? WriteFailed : OpenErrorCode(err), std::strerror(err));
+        Fail(err == ENOSPC || err == EDQUOT ? WriteFailed : OpenErrorCode(err, name_), std::strerror(err));
     }
     rewriting_ = true;
     ::fchmod(fd_, mode);

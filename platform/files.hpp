@@ -14,14 +14,17 @@
 
 namespace platform {
 
-// The error numbers, which are also the exit statuses.
+// The error numbers, which are also the exit statuses (the PC run time's
+// numbers where it had one).
 enum IoError : int {
-    FileNotFound = 2,     // no file of that name
+    FileNotFound = 2,     // no file of that name (to read)
     PathNotFound = 3,     // a folder on the way is missing, or the name is unusable
-    TooManyOpenFiles = 4,
-    AccessDenied = 5,     // no permission, read-only file system, or a folder in the way
+    TooManyOpenFiles = 4, // the process or the system is out of file handles
+    AccessDenied = 5,     // no permission, read-only file or file system, a folder
+                          // where the file should be, or another refusal to open
     ReadPastEnd = 100,    // the file ended before the record, or could not be read
-    WriteFailed = 101,    // the disk is full, the file too large, or the write failed
+    WriteFailed = 101,    // the disk is full, the file too large, or a write, the
+                          // final flush or the rename over the old file failed
 };
 
 using CleanupHook = void (*)();
