@@ -1,0 +1,142 @@
+#include "auto_player.hpp"
+
+#include <cstdlib>
+#include <string>
+
+namespace playtest {
+
+namespace {
+
+constexpr std::uint8_t Left = 75, Right = 77, Down = 80, Enter = 13;
+
+// The fall delays of levels 1 to 20 and beyond, as the player expects them.
+int DelayOf(std::int16_t level) {
+    static constexpr int delays[] = {1000, 800, 600, 550, 500, 450, 400, 390, 370, 360,
+                                     320,  300, 260, 220, 180, 140, 120, 110, 110, 108};
+    if (level < 1) return delays[0];
+    if (level > 20) return delays[19];
+    return delays[level - 1];
+}
+
+bool Correct(std::uint16_t variant, long top, long middle, long bottom) {
+    switch (variant) {
+        case 2: return top == middle - bottom;
+        case 3: return top == middle * bottom;
+        case 4: return middle == top * bottom;
+        default: return top == middle + bottom;
+    }
+}
+
+// Whether a block on a lone block would be taken away.
+bool BreaksLoneMiddle(std::uint16_t variant, long top, long middle) {
+    if (variant == 2) return top <= middle;
+    if (variant == 4) return top % middle != 0 || top == middle;
+    return false;
+}
+
+}  // namespace
+
+int SeeNumber(const platform::HeadlessMachine& pc, int column, int row) {
+    int value = 0;
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        const std::uint8_t ch = pc.Char(column + i, row);
+        if (ch == 15) return 1000;
+        if (ch >= '0' && ch <= '9') {
+            value = value * 10 + (ch - '0');
+            any = true;
+        }
+    }
+    return any ? value : 0;
+}
+
+SeenCell SeeSquare(const platform::HeadlessMachine& pc, int column, int row) {
+    if (row >= 20) return {SeenCell::Dead, 0};
+    const int x = 3 * column + 25, y = row + 3;
+    const std::uint8_t attr = pc.Attr(x, y);
+    const int background = (attr >> 4) & 7;
+    if (background == 4) return {SeenCell::Dead, 0};
+    if (background == 0) {
+        if (pc.Char(x, y) == 219 && (attr & 15) != 0) return {SeenCell::Dead, 0};
+        return {SeenCell::Empty, 0};
+    }
+    return {SeenCell::Live, SeeNumber(pc, x, y)};
+}
+
+AutoPlayer::AutoPlayer(platform::HeadlessMachine& pc, std::uint16_t variant, std::int16_t level, Style style)
+    : pc_(pc), variant_(variant), level_(level), style_(style) {}
+
+int AutoPlayer::Next(int n) {
+    if (pc_.NowMs() != plannedAt_) Plan();
+    return RandomSource::Next(n);
+}
+
+int AutoPlayer::ChooseColumn(int number) const {
+    if (number >= 1000) return 5;  // taken away wherever it lands
+    int best = 0;
+    double bestScore = -1e9;
+    for (int c = 1; c <= 9; ++c) {
+        int first = 1;
+        while (first < 20 && SeeSquare(pc_, c, first).kind == SeenCell::Empty) ++first;
+        const int land = first - 1;
+        const int moves = std::abs(c - 5);
+        if (land < moves + 3) continue;
+        bool reachable = true;
+        for (int p = 5; p != c; p += (c > 5 ? 1 : -1)) {
+            int top = 1;
+            while (top < 20 && SeeSquare(pc_, p, top).kind == SeenCell::Empty) ++top;
+            if (top - 1 < moves + 3) reachable = false;
+        }
+        if (!reachable) continue;
+        const SeenCell middle = SeeSquare(pc_, c, land + 1);
+        const SeenCell bottom = SeeSquare(pc_, c, land + 2);
+        double score;
+        if (land <= 17 && middle.kind == SeenCell::Live && bottom.kind == SeenCell::Live)
+            score = Correct(variant_, number, middle.value, bottom.value) ? 100 : -100;
+        else if (middle.kind == SeenCell::Live)
+            score = land <= 18 && BreaksLoneMiddle(variant_, number, middle.value) ? -100 : 50;
+        else
+            score = 20;
+        score += land / 10.0 - moves / 100.0;
+        if (score > bestScore) {
+            bestScore = score;
+            best = c;
+        }
+    }
+    return best == 0 ? 5 : best;
+}
+
+void AutoPlayer::Plan() {
+    plannedAt_ = pc_.NowMs();
+    ++plans_;
+    const double now = pc_.NowMs();
+    const double d = DelayOf(level_);
+    pc_.ClearKeys();
+    // Whatever the game waits for after the last block (game over), a late
+    // Enter answers it.
+    const double late = now + 60 * d + 5000;
+    if (style_ == Style::StayInMiddle) {
+        lastTarget_ = 5;
+        pc_.PushKeysAt(late, {Enter});
+        return;
+    }
+    const int number = SeeNumber(pc_, 62, 8);
+    if (number == 0) {
+        pc_.PushKeysAt(late, {Enter});
+        return;  // level start: nothing falls yet
+    }
+    const int target = ChooseColumn(number);
+    lastTarget_ = target;
+    const int moves = std::abs(target - 5);
+    const std::uint8_t side = target < 5 ? Left : Right;
+    // The first key waits for the first fall step; each later one comes
+    // while the block falls a row after the move before it.
+    for (int i = 0; i < moves; ++i) {
+        const double at = i == 0 ? now : now + d + 1.5 * d * i;
+        pc_.PushKeysAt(at, {0, side});
+    }
+    pc_.PushKeysAt(moves == 0 ? now : now + d + 1.5 * d * moves, {0, Down});
+    pc_.PushKeysAt(late, {Enter});
+}
+
+}  // namespace playtest
