@@ -50,6 +50,9 @@ std::int64_t MicrosToSamples(std::uint64_t micros) {
 // mapping may follow the device freely; within a tune it stays put, so the
 // tune keeps its rhythm.
 constexpr std::int64_t IdleSamples = SampleRate / 10;
+// A device whose clock runs slow lets the delay grow within a tune; past this
+// many blocks more than the usual lead the tune gives up a little rhythm.
+constexpr std::int64_t MaxExtraBlocks = 8;
 
 }  // namespace
 
@@ -121,8 +124,8 @@ void SdlSpeaker::Fill(std::int16_t* out, std::size_t count) {
         offset_ = target;  // the device runs ahead: never let changes fall behind it
     } else if (idle) {
         offset_ = std::max(target, offset_ - SampleRate / 1000);  // drift back slowly
-    } else if (offset_ - target > 4 * lead) {
-        offset_ = target + 4 * lead;  // bound the delay even within a long tune
+    } else if (offset_ - target > MaxExtraBlocks * lead) {
+        offset_ = target + MaxExtraBlocks * lead;  // bound the delay even within a long tune
     }
 
     TakeChanges(blockStart, now);
