@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int status = -1;  // exit status, or -1 when it did not exit normally
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the game in `dir` with stdin from /dev/null and stdout and stderr to
+// files, so it has no terminal.
+Outcome RunGame(const std::string& dir) {
+    const std::string binary = TUMBAROK_BINARY_DIR "/game/tumbgame";
+    const std::string outPath = dir + "/../stdout.txt", errPath = dir + "/../stderr.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(121);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execl(binary.c_str(), "tumbgame", static_cast<char*>(nullptr));
+        _exit(122);
+    }
+    Outcome o;
+    int raw = 0;
+    if (pid > 0 && waitpid(pid, &raw, 0) == pid && WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
+    o.out = Slurp(outPath);
+    o.err = Slurp(errPath);
+    return o;
+}
+
+struct BaseGameProcess : ::testing::Test {
+    std::string root, dir;
+    void SetUp() override {
+        char pattern[] = "/tmp/tmb-game-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        dir = root + "/play";
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    }
+    void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+    void Put(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(BaseGameProcess, LanguageFileProblemsEndTheProgramWithTheirNumber) {
+    struct Case {
+        const char* name;
+        void (*prepare)(BaseGameProcess&);
+        int status;
+    };
+    const Case cases[] = {
+        {"no language file", [](BaseGameProcess&) {}, 2},
+        {"empty language file", [](BaseGameProcess& t) { t.Put("tumblang.dat", ""); }, 100},
+        {"a folder in its place",
+         [](BaseGameProcess& t) { mkdir((t.dir + "/tumblang.dat").c_str(), 0755); }, 5},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        c.prepare(*this);
+        const Outcome o = RunGame(dir);
+        EXPECT_EQ(o.status, c.status) << c.name;
+        const std::string prefix = "Runtime error " + std::to_string(c.status) + ":";
+        EXPECT_EQ(o.err.rfind(prefix, 0), 0u) << c.name << ": " << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.name << ": one line";
+        EXPECT_EQ(o.out, "") << c.name << ": nothing drawn";
+    }
+}
+
+TEST_F(BaseGameProcess, WithoutATerminalItSaysSoInOneLineAndDrawsNothing) {
+    // The file is found whatever its case, and bytes after the first are ignored.
+    for (const char* name : {"tumblang.dat", "TUMBLANG.DAT"}) {
+        TearDown();
+        SetUp();
+        Put(name, "\x03\x09\x09");
+        const Outcome o = RunGame(dir);
+        EXPECT_GT(o.status, 0) << name;
+        EXPECT_NE(o.status, 2) << name;
+        EXPECT_EQ(o.err.rfind("Runtime error", 0), std::string::npos) << name << ": " << o.err;
+        ASSERT_FALSE(o.err.empty()) << name;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << name << ": " << o.err;
+        EXPECT_EQ(o.out, "") << name;
+        EXPECT_EQ(Slurp(dir + "/" + name), "\x03\x09\x09") << name;
+    }
+}
+
+}  // namespace
