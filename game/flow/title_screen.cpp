@@ -2,20 +2,193 @@
 
 #include "console/screen.hpp"
 #include "console/timing.hpp"
+#include "game/flow/banner.hpp"
 
 namespace game {
 
-// Stand-in until the real title screen lands: calibrates and asks for a key.
-void TitleScreen(console::Io& io, ProgramState& state, std::uint8_t& sound, std::uint8_t& readBackFailed) {
-    using namespace platform::literals;
-    readBackFailed = 0;
-    io.con.Window(1, 1, 80, 25);
+namespace {
+
+using namespace platform::literals;
+using console::Texts;
+
+constexpr Texts CalibratingText{
+    "       even geduld ...  "_pc,
+    "       patiencia por favor ...  "_pc,
+    "       one moment please ...  "_pc,
+    "       bitte warten ...       "_pc,
+    "       efkes wachtsje ...  "_pc,
+};
+
+constexpr Texts PromptText{
+    " F2 = geluid uit   -   Enter = Verder "_pc,
+    " F2 = sin sonido   -   Intro = Seguir "_pc,
+    " F2 = without sound  -  Enter = Continue"_pc,
+    " F2 = keine Laut  -  Enter = Weiter"_pc,
+    " F2 = sûnder lûd  -  Enter = Fierder"_pc,
+};
+
+// Shown when the screen does not read back.
+constexpr Texts SecondPromptText{
+    " F2 = geluid uit   -   Enter = Verder "_pc,
+    " F2 = sin sonido   -   Intro = Seguir "_pc,
+    " F2 = without sound  - Enter = Continue"_pc,
+    " F2 = keine Laut  -  Enter = Weiter"_pc,
+    " F2 = gjin lûd  -  Enter = Fierder"_pc,
+};
+
+constexpr Texts ConfirmWord{"Enter"_pc, "Intro"_pc, "Enter"_pc, "Enter"_pc, "Enter"_pc};
+
+// Column of the confirm word in each prompt, by language code (0 = none).
+constexpr int ConfirmColumn[6] = {0, 45, 45, 46, 43, 43};
+constexpr int SecondConfirmColumn[6] = {0, 45, 45, 45, 43, 41};
+
+constexpr int MessageColumn = 22;
+constexpr int MessageRow = 25;
+
+// Build-up colour of each letter row (index = row); rows 10 and 11 are empty.
+constexpr std::uint8_t RowColour[19] = {0, 0, 0, 1, 9, 3, 11, 3, 9, 1, 0, 0, 1, 9, 3, 11, 3, 9, 1};
+
+constexpr int TumTop = 3;
+constexpr int BarokTop = 12;
+
+bool IsWallGlyph(std::uint16_t code) { return code == 179 || code == 196 || code == 217 || code == 218; }
+
+int LanguageIndex(std::uint8_t language) { return language >= 1 && language <= 5 ? language : 0; }
+
+void TakeSnapshot(console::Io& io, console::ScreenSnapshot& snapshot) {
+    for (std::int16_t c = 1; c <= 80; ++c)
+        for (std::int16_t y = 1; y <= 25; ++y)
+            snapshot.At(c, y) = io.pc.Screen().Peek(console::TextCellOffset(c, y));
+}
+
+void WriteAt(console::Io& io, int column, int row, platform::PcText text) {
+    io.con.GotoXY(column, row);
+    io.con.Write(text);
+}
+
+void WriteWall(console::Io& io) {
+    for (int row = 1; row <= 23; row += 2) {
+        io.con.GotoXY(1, row);
+        for (int i = 0; i < 19; ++i) io.con.Write("─┘ ┌"_pc);
+        io.con.Write("─┘  "_pc);
+    }
+    for (int row = 2; row <= 22; row += 2) {
+        io.con.GotoXY(1, row);
+        for (int i = 0; i < 19; ++i) io.con.Write(" ┌─┘"_pc);
+        io.con.Write(" ┌──"_pc);
+    }
+}
+
+void WritePrompt(console::Io& io, std::uint8_t language, const Texts& prompt, const int (&confirmColumn)[6]) {
     io.con.TextBackground(0);
     io.con.TextColor(3);
-    io.con.ClrScr();
-    io.con.GotoXY(22, 25);
-    io.con.Write("[stand-in title]  F2 = no sound, Enter = go"_pc);
+    WriteAt(io, MessageColumn, MessageRow, prompt.For(language));
+    if (prompt.For(language).empty()) return;
+    io.con.TextColor(11);
+    WriteAt(io, 23, MessageRow, "F2"_pc);
+    WriteAt(io, confirmColumn[LanguageIndex(language)], MessageRow, ConfirmWord.For(language));
+}
+
+// Two light-red streaks, 40 columns apart, run diagonally across the wall
+// until a key is waiting; the key is looked at only after each 40 steps.
+void SweepLight(console::Io& io, const console::ScreenSnapshot& snapshot) {
+    auto repaint = [&](int column, int row, int colour) {
+        const std::uint16_t code = snapshot.At(column, row);
+        if (!IsWallGlyph(code)) return;
+        io.con.GotoXY(column, row);
+        io.con.TextColor(colour);
+        io.con.Write(static_cast<std::uint8_t>(code));
+    };
+    for (;;) {
+        for (int b = 1; b <= 40; ++b) {
+            console::TimedWait(io, 10);
+            for (int i = 1; i <= 22; ++i) {
+                const int c1 = b + i - 1;
+                const int c2 = c1 + 40 > 80 ? c1 + 40 - 80 : c1 + 40;
+                const int p1 = c1 - 1 == 0 ? 80 : c1 - 1;
+                const int p2 = c2 - 1 == 0 ? 80 : c2 - 1;
+                repaint(p1, i, 4);
+                repaint(c1, i, 12);
+                repaint(p2, i, 4);
+                repaint(c2, i, 12);
+            }
+        }
+        if (io.pc.KeyPressed()) return;
+    }
+}
+
+}  // namespace
+
+void TitleScreen(console::Io& io, ProgramState& state, std::uint8_t& sound, std::uint8_t& readBackFailed) {
+    console::ScreenSnapshot& snapshot = state.ScreenSnapshot;
+    platform::TextConsole& con = io.con;
+
+    // Written black on black, only to see whether the buffer gives it back.
+    con.Window(1, 1, 80, 25);
+    con.TextBackground(0);
+    con.TextColor(0);
+    con.ClrScr();
+    for (std::size_t i = 0; i < banner::TitleTum.size(); ++i)
+        WriteAt(io, 1, TumTop + static_cast<int>(i), banner::TitleTum[i]);
+    for (std::size_t i = 0; i < banner::TitleBarok.size(); ++i)
+        WriteAt(io, 1, BarokTop + static_cast<int>(i), banner::TitleBarok[i]);
+    TakeSnapshot(io, snapshot);
+    readBackFailed = snapshot.At(17, 3) == 219 ? 0 : 1;
+
+    con.Window(1, 1, 80, 25);
+    con.TextBackground(0);
+    con.TextColor(4);
+    con.ClrScr();
+    WriteWall(io);
+
+    // A buffer that does not read back gives garbage, which is not to be
+    // painted; the letters are then drawn straight further on.
+    if (readBackFailed == 0) {
+        for (int c = 1; c <= 80; ++c)
+            for (int y = 3; y <= 18; ++y) {
+                const std::uint16_t code = snapshot.At(c, y);
+                if (!banner::IsBlockGlyph(code)) continue;
+                con.TextColor(RowColour[y]);
+                con.GotoXY(c, y);
+                con.Write(static_cast<std::uint8_t>(code));
+            }
+    }
+
+    con.TextBackground(0);
+    con.TextColor(3);
+    WriteAt(io, MessageColumn, MessageRow, CalibratingText.For(state.Language));
+    console::CoverCursor(io, 0, 0);
     console::CalibrateDelay(io, state.DelayCalibration);
+
+    WritePrompt(io, state.Language, PromptText, ConfirmColumn);
+
+    TakeSnapshot(io, snapshot);
+    con.Window(1, 1, 80, 25);
+    con.TextBackground(0);
+
+    if (readBackFailed == 0) {
+        SweepLight(io, snapshot);
+    } else {
+        con.TextColor(15);
+        for (std::size_t i = 0; i < banner::TitleTum.size(); ++i)
+            WriteAt(io, 17, TumTop + static_cast<int>(i),
+                    banner::DirectLine(banner::TitleTum[i], banner::TitleTumIndent));
+        for (std::size_t i = 0; i < banner::TitleBarokDirect.size(); ++i)
+            WriteAt(io, 8, BarokTop + static_cast<int>(i), banner::TitleBarokDirect[i]);
+
+        con.TextBackground(0);
+        con.TextColor(3);
+        console::CalibrateDelay(io, state.DelayCalibration);
+
+        // The second prompt may be shorter than the first: blank the first
+        // so that only the second stands on the line.
+        con.TextColor(3);
+        con.GotoXY(MessageColumn, MessageRow);
+        for (std::size_t i = 0; i < PromptText.For(state.Language).size(); ++i) con.Write(std::uint8_t{' '});
+        WritePrompt(io, state.Language, SecondPromptText, SecondConfirmColumn);
+        con.GotoXY(60, MessageRow);
+    }
+
     sound = 1;
     if (console::ReadAllowedKey(io, console::TitleScreenKeys) == 60) sound = 0;
 }
