@@ -443,6 +443,7 @@ void TerminalMachine::PumpOnce(std::int64_t timeoutNs) {
         wait.tv_nsec = static_cast<long>(timeoutNs % NsPerSecond);
     }
     const int ready = ppoll(fds, 2, timeoutNs >= 0 ? &wait : nullptr, nullptr);
+    lastPumpNs_ = MonotonicNs();
     if (ready > 0 && fds[1].revents != 0) HandleSignals();
     if (ready > 0 && fds[0].revents != 0) {
         std::uint8_t bytes[256];
@@ -466,7 +467,10 @@ void TerminalMachine::Pump(std::int64_t timeoutNs) {
 }
 
 bool TerminalMachine::KeyPressed() {
-    Pump(0);
+    // Right after a wait has looked at the input, looking again finds nothing
+    // new; skipping that halves the wake-ups of a loop that polls the clock.
+    if (keyCount_ == 0 && MonotonicNs() - lastPumpNs_ >= NsPerMs / 2) Pump(0);
+    else Flush();
     return keyCount_ > 0;
 }
 

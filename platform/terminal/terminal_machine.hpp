@@ -50,6 +50,7 @@ private:
     Speaker& speaker_;
     KeyDecoder decoder_;
     std::int64_t lastByteNs_ = 0;
+    std::int64_t lastPumpNs_ = 0;
     bool held_ = false;
 
     std::array<std::uint8_t, 256> keys_{};
