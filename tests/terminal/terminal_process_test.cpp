@@ -1,0 +1,130 @@
+// The front end in a real terminal: this test program runs itself in an
+// 80 x 25 tmux pane (a private tmux server) as the program under test.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/terminal/terminal_machine.hpp"
+
+namespace {
+
+using namespace platform::literals;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The program under test: a brown frame, then every key code into a file
+// until 'q'. Runs only when started by the tests below.
+TEST(TermProcessChild, Run) {
+    const char* out = std::getenv("TMB_TERM_CHILD");
+    if (out == nullptr) GTEST_SKIP() << "started by TermProcess tests only";
+    platform::SilentSpeaker speaker;
+    platform::TerminalMachine pc(speaker);
+    auto& con = pc.Console();
+    con.TextColor(6);
+    con.GotoXY(1, 1);
+    con.Write("╔═╗ ☼↑"_pc);
+    con.TextColor(14);
+    con.TextBackground(1);
+    con.Write(" Ready"_pc);
+    std::FILE* file = std::fopen(out, "w");
+    std::fprintf(file, "pid %d\n", static_cast<int>(getpid()));
+    std::fflush(file);
+    for (;;) {
+        const std::uint8_t key = pc.ReadKey();
+        if (key == 'q') break;
+        std::fprintf(file, "%d ", key);
+        std::fflush(file);
+    }
+    std::fclose(file);
+}
+
+class TermProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+        dir_ = ::testing::TempDir() + "tmb_term_" + std::to_string(getpid());
+        std::system(("rm -rf " + dir_ + " && mkdir -p " + dir_).c_str());
+        socket_ = "tmbterm" + std::to_string(getpid());
+    }
+    void TearDown() override {
+        if (socket_.empty()) return;
+        Tmux("kill-server 2>/dev/null");
+        std::system(("rm -rf " + dir_).c_str());
+    }
+    int Tmux(const std::string& args) {
+        return std::system(("tmux -L " + socket_ + " -f /dev/null " + args).c_str());
+    }
+    // Starts the program; afterwards the shell records its exit status and
+    // the terminal modes.
+    void Start() {
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const std::string command = "TERM=tmux-256color TMB_TERM_CHILD=" + dir_ + "/keys " + self +
+                                    " --gtest_filter=TermProcessChild.Run; echo $? > " + dir_ +
+                                    "/status; stty -a > " + dir_ + "/stty; sleep 60";
+        ASSERT_EQ(Tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
+        ASSERT_TRUE(WaitFor("keys"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    bool WaitFor(const std::string& name) {
+        for (int i = 0; i < 100; ++i) {
+            if (!ReadAll(dir_ + "/" + name).empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::string Capture() {
+        Tmux("capture-pane -p -e -t t > " + dir_ + "/pane");
+        return ReadAll(dir_ + "/pane");
+    }
+    std::string dir_, socket_;
+};
+
+TEST_F(TermProcess, DrawsDecodesAndRestoresOnNormalEnd) {
+    Start();
+    const std::string pane = Capture();
+    EXPECT_NE(pane.find("╔═╗ ☼↑"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("38;5;130"), std::string::npos) << "brown as xterm-256 130\n" << pane;
+    // Up, F1, é, then keys that must vanish (Ctrl+Up, Alt+x, a cursor report), then x.
+    Tmux("send-keys -t t Up F1");
+    Tmux("send-keys -t t -l é");
+    Tmux("send-keys -t t C-Up M-x");
+    Tmux("send-keys -t t -l \"$(printf '\\033[12;40R')x\"");
+    Tmux("send-keys -t t q");
+    ASSERT_TRUE(WaitFor("stty"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadAll(dir_ + "/keys").substr(ReadAll(dir_ + "/keys").find('\n') + 1), "0 72 0 59 130 120 ");
+    EXPECT_EQ(ReadAll(dir_ + "/status"), "0\n");
+    const std::string modes = ReadAll(dir_ + "/stty");
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
+}
+
+TEST_F(TermProcess, RestoresOnSigterm) {
+    Start();
+    const std::string keys = ReadAll(dir_ + "/keys");
+    const int pid = std::atoi(keys.c_str() + 4);
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(WaitFor("stty"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadAll(dir_ + "/status"), "143\n");
+    const std::string modes = ReadAll(dir_ + "/stty");
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
+}
+
+}  // namespace
