@@ -11,9 +11,9 @@ TextScreen::TextScreen() {
 
 std::uint8_t TextScreen::Peek(int offset) const {
     if (offset < 0 || offset >= Bytes) return 0;
-    const std::uint8_t value = cells_[static_cast<std::size_t>(offset)];
-    // A buffer that does not read back returns the bits inverted.
-    return readsBack_ ? value : static_cast<std::uint8_t>(~value);
+    // A buffer that does not read back gives zeros, like an adapter whose
+    // memory is not where the program looks.
+    return readsBack_ ? cells_[static_cast<std::size_t>(offset)] : std::uint8_t{0};
 }
 
 void TextScreen::Poke(int offset, std::uint8_t value) {

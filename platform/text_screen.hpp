@@ -19,7 +19,7 @@ public:
     // The game's view of the buffer, by byte offset (character at even
     // offsets, attribute after it). Offsets outside the buffer read as 0 and
     // are not written. When read-back is switched off, Peek gives back
-    // something other than what was written, as some display adapters did.
+    // zeros instead of what was written, as some display adapters did.
     std::uint8_t Peek(int offset) const;
     void Poke(int offset, std::uint8_t value);
     void SetReadsBack(bool readsBack) { readsBack_ = readsBack; }
