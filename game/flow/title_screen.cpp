@@ -30,7 +30,7 @@ constexpr Texts PromptText{
 // Shown when the screen does not read back.
 constexpr Texts SecondPromptText{
     " F2 = geluid uit   -   Enter = Verder "_pc,
-    " F2 = sin sonido   -   Intro = Seguir "_pc,
+    " F2 = sin sonido   -   Intro = Siguir "_pc,
     " F2 = without sound  - Enter = Continue"_pc,
     " F2 = keine Laut  -  Enter = Weiter"_pc,
     " F2 = gjin lûd  -  Enter = Fierder"_pc,
