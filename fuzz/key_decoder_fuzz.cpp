@@ -1,0 +1,117 @@
+// Terminal input decoder under arbitrary bytes and quiet gaps.
+//
+// Input: bytes are fed as they come, except 0xFE, which introduces a control
+// byte: 0xFE again feeds 0xFE itself, 0x00-0x7F is a quiet gap of that many
+// ms, anything else drains the event queue. Draining only on request lets the
+// queue fill up.
+//
+// Checked: events carry only codes a PC key can give; no Esc, Ctrl+C, Ctrl+Z
+// or hold comes out that was not typed; and after a long enough quiet the
+// decoder is back to ground, so the next plain key comes through alone.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+
+#include "platform/pc_text.hpp"
+#include "platform/terminal/key_decoder.hpp"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, int value) {
+    std::fprintf(stderr, "key decoder fuzz: %s (%d)\n", what, value);
+    std::abort();
+}
+
+bool IsScanCode(std::uint8_t code) {
+    if (code >= 59 && code <= 68) return true;  // F1-F10
+    switch (code) {
+    case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83: return true;
+    default: return false;
+    }
+}
+
+// Character codes come from printable ASCII, the upper half of the PC set
+// (typed as UTF-8), or the four control keys.
+bool IsCharacterCode(std::uint8_t code) {
+    return code == 8 || code == 9 || code == 13 || code == 27 || (code >= 0x20 && code < 0x7F) || code >= 128;
+}
+
+struct Counts {
+    long events = 0, esc = 0, interrupts = 0, suspends = 0, holds = 0;
+};
+
+void Drain(platform::KeyDecoder& decoder, Counts& out) {
+    platform::KeyEvent event;
+    while (decoder.Next(event)) {
+        ++out.events;
+        switch (event.kind) {
+        case platform::KeyEvent::Code:
+            if (!IsCharacterCode(event.code)) Fail("character code no key gives", event.code);
+            if (event.code == 27) ++out.esc;
+            break;
+        case platform::KeyEvent::Extended:
+            if (!IsScanCode(event.code)) Fail("scan code no key gives", event.code);
+            break;
+        case platform::KeyEvent::Hold: ++out.holds; break;
+        case platform::KeyEvent::Suspend: ++out.suspends; break;
+        case platform::KeyEvent::Interrupt: ++out.interrupts; break;
+        default: Fail("unknown event kind", event.kind);
+        }
+    }
+}
+
+void CheckQuietNeeded(const platform::KeyDecoder& decoder) {
+    const int need = decoder.QuietNeededMs();
+    if (need != -1 && need != platform::KeyDecoder::EscapeDelayMs && need != platform::KeyDecoder::SequenceTimeoutMs)
+        Fail("odd quiet time", need);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    platform::KeyDecoder decoder;
+    Counts got;
+    long fed = 0, escFed = 0, ctrlC = 0, ctrlZ = 0, holdBytes = 0, csiU = 0;
+    auto feed = [&](std::uint8_t byte) {
+        decoder.Feed(byte);
+        ++fed;
+        if (byte == 0x1B) ++escFed;
+        if (byte == 0x03) ++ctrlC;
+        if (byte == 0x1A) ++ctrlZ;
+        if (byte == 0x13) ++holdBytes;
+        if (byte == 'u') ++csiU;  // the kitty protocol's Pause ends in 'u'
+        CheckQuietNeeded(decoder);
+    };
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] != 0xFE || i + 1 == size) {
+            feed(data[i]);
+            continue;
+        }
+        const std::uint8_t control = data[++i];
+        if (control == 0xFE) feed(0xFE);
+        else if (control < 0x80) decoder.QuietFor(control);
+        else Drain(decoder, got);
+        CheckQuietNeeded(decoder);
+    }
+    Drain(decoder, got);
+
+    if (got.events > fed) Fail("more events than bytes", static_cast<int>(got.events - fed));
+    if (got.esc > escFed) Fail("Esc that was not typed", static_cast<int>(got.esc));
+    if (got.interrupts > ctrlC) Fail("Ctrl+C that was not typed", static_cast<int>(got.interrupts));
+    if (got.suspends > ctrlZ) Fail("Ctrl+Z that was not typed", static_cast<int>(got.suspends));
+    if (got.holds > holdBytes + csiU) Fail("hold that was not typed", static_cast<int>(got.holds));
+
+    // Whatever was left unfinished, enough quiet brings the decoder back to
+    // ground; a lone Esc or two may still come out then, but nothing else.
+    decoder.QuietFor(platform::KeyDecoder::SequenceTimeoutMs);
+    if (decoder.QuietNeededMs() != -1) Fail("still waiting after a long quiet", decoder.QuietNeededMs());
+    platform::KeyEvent event;
+    while (decoder.Next(event))
+        if (event.kind != platform::KeyEvent::Code || event.code != 27) Fail("late event other than Esc", event.code);
+    decoder.Feed('q');
+    if (!decoder.Next(event) || event.kind != platform::KeyEvent::Code || event.code != 'q')
+        Fail("the next key did not come through", event.code);
+    if (decoder.Next(event)) Fail("an extra event after the next key", event.code);
+    return 0;
+}
