@@ -1,0 +1,44 @@
+#include "e2e/fixture.hpp"
+
+namespace e2e {
+
+::testing::AssertionResult ShowsIn(const ScreenGrid& g, int column, int row, const std::string& text, int fg,
+                                   int bg) {
+    const std::u32string glyphs = Utf32(text);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const int c = column + static_cast<int>(i);
+        const Cell& cell = g.At(c, row);
+        const bool blank = glyphs[i] == U' ';
+        // A blank shows only its background; its foreground is not seen.
+        if (cell.glyph != glyphs[i] || cell.bg != bg || (!blank && cell.fg != fg))
+            return ::testing::AssertionFailure()
+                   << "at (" << c << ", " << row << ") wanted \"" << text << "\" in " << fg << " on " << bg
+                   << "; found \"" << g.Text(column, row, static_cast<int>(glyphs.size())) << "\", cell " << c
+                   << " in " << cell.fg << " on " << cell.bg << "\n"
+                   << g.Dump();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool E2e::WaitForTitlePrompt() {
+    return pane_.WaitFor("the title prompt", [](const ScreenGrid& g) {
+        return g.RowText(25).find("Enter") != std::string::npos || g.RowText(25).find("Intro") != std::string::npos;
+    });
+}
+
+bool E2e::WaitForMenu() {
+    // The version row is drawn late in the menu's build-up, the signs last.
+    return pane_.WaitFor("the main menu", [](const ScreenGrid& g) {
+        return g.RowText(10).find("[stand-in menu]") != std::string::npos ||
+               (g.Shows(39, 20, "            v2.42") && g.Shows(21, 14, "+") && g.Shows(21, 20, ":"));
+    });
+}
+
+bool E2e::StartToMenu(GameFolder& folder) {
+    pane_.Start(folder.Path(), GameBinary);
+    if (!WaitForTitlePrompt()) return false;
+    pane_.Keys({"Enter"});
+    return WaitForMenu();
+}
+
+}  // namespace e2e

@@ -1,0 +1,37 @@
+// Shared set-up: a seeded folder, a pane, and the way from start-up to the
+// main menu.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "e2e/screen_grid.hpp"
+#include "e2e/tmux_driver.hpp"
+
+namespace e2e {
+
+// Screen text of a fall-space square (c, r).
+inline int SquareColumn(int c) { return 3 * c + 25; }
+inline int SquareRow(int r) { return r + 3; }
+
+// The (glyph, colour) checks of one text in one colour.
+::testing::AssertionResult ShowsIn(const ScreenGrid& g, int column, int row, const std::string& text, int fg,
+                                   int bg = 0);
+
+class E2e : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the end-to-end tests need it";
+    }
+
+    // Starts the game and leaves the title screen with Enter; true once the
+    // main menu stands and waits for keys.
+    bool StartToMenu(GameFolder& folder);
+    bool WaitForMenu();
+    bool WaitForTitlePrompt();
+
+    TmuxPane pane_;
+};
+
+}  // namespace e2e

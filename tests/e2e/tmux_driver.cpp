@@ -1,0 +1,143 @@
+#include "e2e/tmux_driver.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (const char ch : s) {
+        if (ch == '\'') out += "'\\''";
+        else out += ch;
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[8192];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+bool TmuxAvailable() {
+    const int status = std::system("tmux -V >/dev/null 2>&1");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+GameFolder::GameFolder(std::uint8_t language) {
+    std::string pattern = (fs::temp_directory_path() / "tmbe2eXXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp failed";
+        return;
+    }
+    path_ = pattern;
+    const int status = std::system((Quote(SeedBinary) + " " + Quote(path_.string())).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "tmbseed failed";
+    SetLanguage(language);
+}
+
+GameFolder::~GameFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+void GameFolder::SetLanguage(std::uint8_t language) const {
+    std::ofstream(path_ / "tumblang.dat", std::ios::binary).put(static_cast<char>(language));
+}
+
+std::vector<std::uint8_t> GameFolder::Bytes(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TmuxPane::TmuxPane() {
+    static std::atomic<int> counter{0};
+    socket_ = "tmbe2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+TmuxPane::~TmuxPane() { Tmux("kill-server 2>/dev/null"); }
+
+std::string TmuxPane::Tmux(const std::string& args) {
+    return Shell("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args);
+}
+
+void TmuxPane::Start(const fs::path& folder, const std::string& binary) {
+    const fs::path script = folder / "e2e-run.sh";
+    std::ofstream(script) << "cd " << Quote(folder.string()) << " || exit 1\n"
+                          << "export TERM=tmux-256color LANG=C.UTF-8\n"
+                          << Quote(binary) << "\n"
+                          << "status=$?\n"
+                          << "echo \"E2E-EXIT=$status\"\n"
+                          << "echo \"E2E-MODES=$(stty -a | tr -s ' ;' '\\n' | "
+                             "grep -E '^-?(icanon|echo|isig|icrnl|opost)$' | tr '\\n' ' ')\"\n"
+                          << "exec sleep 600\n";
+    Tmux("start-server \\; set -g default-terminal tmux-256color \\; set -g status off \\; "
+         "new-session -d -x 80 -y 25 -s s " +
+         Quote("sh " + Quote(script.string())));
+}
+
+void TmuxPane::Keys(std::initializer_list<const char*> keys) {
+    for (const char* key : keys) Tmux(std::string("send-keys -t s ") + key);
+}
+
+void TmuxPane::Type(const std::string& text) { Tmux("send-keys -t s -l " + Quote(text)); }
+
+ScreenGrid TmuxPane::Capture() {
+    last_ = ScreenGrid::Parse(Tmux("capture-pane -p -e -N -t s"));
+    return last_;
+}
+
+std::string TmuxPane::CapturePlain() { return Tmux("capture-pane -p -t s"); }
+
+bool TmuxPane::WaitFor(const std::string& what, const std::function<bool(const ScreenGrid&)>& ready,
+                       std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ready(Capture())) return true;
+        if (std::chrono::steady_clock::now() > until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    ADD_FAILURE() << "timed out waiting for " << what << "; the screen:\n" << last_.Dump();
+    return false;
+}
+
+bool TmuxPane::WaitForText(int column, int row, const std::string& text, std::chrono::milliseconds timeout) {
+    return WaitFor("\"" + text + "\" at (" + std::to_string(column) + ", " + std::to_string(row) + ")",
+                   [&](const ScreenGrid& g) { return g.Shows(column, row, text); }, timeout);
+}
+
+int TmuxPane::WaitForExit(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::string text = CapturePlain();
+        const auto at = text.find("E2E-EXIT=");
+        if (at != std::string::npos && text.find("E2E-MODES=", at) != std::string::npos)
+            return std::atoi(text.c_str() + at + 9);
+        if (std::chrono::steady_clock::now() > until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the program did not end; the screen:\n" << CapturePlain();
+    return -1;
+}
+
+}  // namespace e2e

@@ -1,0 +1,78 @@
+// Drives a real program in its own tmux server, in a pane of 80 x 25 with a
+// 256-colour terminal, and reads the pane back as a ScreenGrid.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/screen_grid.hpp"
+
+namespace e2e {
+
+inline const std::string GameBinary = TUMBAROK_BINARY_DIR "/game/tumbgame";
+inline const std::string CleanBinary = TUMBAROK_BINARY_DIR "/tools/clean/tmbclean";
+inline const std::string SeedBinary = TUMBAROK_BINARY_DIR "/tools/seed/tmbseed";
+
+bool TmuxAvailable();
+std::string Shell(const std::string& command);
+
+// A temporary game folder seeded by tmbseed (English, default score lists).
+class GameFolder {
+public:
+    explicit GameFolder(std::uint8_t language = 3);
+    ~GameFolder();
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    void SetLanguage(std::uint8_t language) const;
+    std::vector<std::uint8_t> Bytes(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+class TmuxPane {
+public:
+    TmuxPane();
+    ~TmuxPane();  // kills the server, whatever happened
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    // Runs `binary` in `folder`. When it ends, the pane's shell prints
+    // "E2E-EXIT=<status>" and the terminal modes, and stays.
+    void Start(const std::filesystem::path& folder, const std::string& binary);
+
+    // tmux key names ("Enter", "F1", "Down", "Escape"), one send each.
+    void Keys(std::initializer_list<const char*> keys);
+    // Literal text.
+    void Type(const std::string& text);
+
+    ScreenGrid Capture();
+    std::string CapturePlain();
+
+    // Polls the pane until `ready` holds; on timeout records a failure with
+    // the last screen and returns false. `what` names the state awaited.
+    bool WaitFor(const std::string& what, const std::function<bool(const ScreenGrid&)>& ready,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // Waits until the text stands at (column, row).
+    bool WaitForText(int column, int row, const std::string& text,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // The program's exit status once the pane's shell has printed it, -1 on
+    // timeout.
+    int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    const ScreenGrid& Last() const { return last_; }
+
+private:
+    std::string Tmux(const std::string& args);
+
+    std::string socket_;
+    ScreenGrid last_;
+};
+
+}  // namespace e2e
