@@ -26,6 +26,7 @@ namespace {
 
 constexpr std::int64_t NsPerMs = 1'000'000;
 constexpr std::int64_t NsPerHundredth = 10'000'000;
+constexpr std::int64_t NsPerTick = 2 * NsPerHundredth;  // resolution of GetTime's sleeps
 constexpr std::int64_t NsPerSecond = 1'000'000'000;
 
 // What the signal handlers need, set up before any handler is installed.
@@ -487,17 +488,20 @@ void TerminalMachine::NoSound() { speaker_.NoSound(); }
 
 TimeOfDay TerminalMachine::GetTime() {
     std::int64_t now = RealtimeNs();
-    // Asked again within the same hundredth: sleep to the next one (or until a
-    // key comes), so a loop that polls the clock does not spin.
-    if (now / NsPerHundredth == lastHundredth_) {
-        const std::int64_t boundary = (lastHundredth_ + 1) * NsPerHundredth;
+    // Asked again within the same tick: sleep to the next one (or until a key
+    // comes), so a loop that polls the clock does not spin. A tick of two
+    // hundredths halves the wake-ups of such a loop; a waiting loop then ends
+    // at most 20 ms after the moment it looks for, still finer than the PC's
+    // own clock.
+    if (now / NsPerTick == lastTick_) {
+        const std::int64_t boundary = (lastTick_ + 1) * NsPerTick;
         const std::size_t keysBefore = keyCount_;
         while (now < boundary && keyCount_ == keysBefore) {
             Pump(boundary - now);
             now = RealtimeNs();
         }
     }
-    lastHundredth_ = now / NsPerHundredth;
+    lastTick_ = now / NsPerTick;
     const time_t seconds = static_cast<time_t>(now / NsPerSecond);
     tm local{};
     localtime_r(&seconds, &local);

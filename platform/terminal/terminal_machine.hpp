@@ -65,7 +65,7 @@ private:
     int shownCursorColumn_ = 0, shownCursorRow_ = 0;
     int cursorVisible_ = -1;
 
-    std::int64_t lastHundredth_ = -1;
+    std::int64_t lastTick_ = -1;
 };
 
 }  // namespace platform
