@@ -120,9 +120,8 @@ void BuildUpBanner(console::Io& io, const ProgramState& state) {
     for (int c = 1; c <= 80; ++c) {
         const std::uint16_t hz = BuildUpTone(c);
         for (int y = 1; y <= 25; ++y) {
-            // What a buffer that does not read back gives is not the banner.
             const std::uint16_t code = state.ScreenSnapshot.At(c, y);
-            if (state.ScreenReadBackFailed == 0 && banner::IsBlockGlyph(code)) {
+            if (banner::IsBlockGlyph(code)) {
                 io.con.GotoXY(c, y);
                 io.con.Write(static_cast<std::uint8_t>(code));
             }

@@ -141,18 +141,14 @@ void TitleScreen(console::Io& io, ProgramState& state, std::uint8_t& sound, std:
     con.ClrScr();
     WriteWall(io);
 
-    // A buffer that does not read back gives garbage, which is not to be
-    // painted; the letters are then drawn straight further on.
-    if (readBackFailed == 0) {
-        for (int c = 1; c <= 80; ++c)
-            for (int y = 3; y <= 18; ++y) {
-                const std::uint16_t code = snapshot.At(c, y);
-                if (!banner::IsBlockGlyph(code)) continue;
-                con.TextColor(RowColour[y]);
-                con.GotoXY(c, y);
-                con.Write(static_cast<std::uint8_t>(code));
-            }
-    }
+    for (int c = 1; c <= 80; ++c)
+        for (int y = 3; y <= 18; ++y) {
+            const std::uint16_t code = snapshot.At(c, y);
+            if (!banner::IsBlockGlyph(code)) continue;
+            con.TextColor(RowColour[y]);
+            con.GotoXY(c, y);
+            con.Write(static_cast<std::uint8_t>(code));
+        }
 
     con.TextBackground(0);
     con.TextColor(3);
