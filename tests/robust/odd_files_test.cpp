@@ -73,7 +73,7 @@ TEST_P(RobustOddScoreFile, TheGameStopsWithItsNumberOrShowsTheList) {
         EXPECT_TRUE(pane.Running());
     }
     // A score of 0 earns no place: the file is left exactly as it was.
-    EXPECT_EQ(folder.Bytes("tmbPfile.dat"), before);
+    EXPECT_TRUE(folder.Bytes("tmbPfile.dat") == before) << "the list was changed";
     for (const std::string& n : folder.Names()) EXPECT_NE(n[0], '.') << "left behind: " << n;
 }
 

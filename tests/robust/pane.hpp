@@ -108,8 +108,9 @@ public:
         const fs::path script = root_ / "run.sh";
         std::ofstream(script) << "cd '" << folder.Path().string() << "' || exit 1\n"
                               << "rm -f ../status ../modes ../pid\n"
-                              << "(" << limits << " echo $$ >../pid.tmp; mv ../pid.tmp ../pid; exec '" << binary
-                              << "' 2>../stderr)\n"
+                              // $$ of a subshell is its parent's: a shell of its own
+                              << "sh -c '" << limits << " echo $$ >../pid.tmp; mv ../pid.tmp ../pid; exec \"$0\"' '"
+                              << binary << "' 2>../stderr\n"
                               << "echo $? >../status.tmp; stty -a >../modes 2>&1; mv ../status.tmp ../status\n"
                               << "exec sleep 600\n";
         Tmux("-f /dev/null new-session -d -s r -x " + std::to_string(width) + " -y " + std::to_string(height) +
