@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The game's figures in a real terminal, run by hand:
+#   bench/run_all.sh [build dir]        (default: build-bench; builds what it needs)
+#
+# The game runs in an 80 x 25 pane of a private tmux server, in a game folder of
+# its own. Each waiting screen is watched for 20 s:
+#   CPU       share of one core: run time of all the game's threads from
+#             /proc/PID/task/*/schedstat
+#   B/s       bytes the pane received (tmux pipe-pane into a file)
+#   writes/s  write() calls of the game (/proc/PID/io syscw): one per flush
+#   B/write   bytes per write (/proc/PID/io wchar / syscw)
+#   wakeups/s times the game was scheduled (schedstat, third field)
+# Start to first frame: the game on a pty of its own (first_frame), from the
+# fork to the end of the first frame (its last text, the calibration message).
+# Key to screen: Down/Up in the idle menu, from send-keys to the pane's text
+# showing the moved box (polled with capture-pane).
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build-bench}"
+seconds="${BENCH_SECONDS:-20}"
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$here" -B "$build" -G Ninja >/dev/null
+fi
+ninja -C "$build" tumbgame tmbseed first_frame >/dev/null
+game="$build/game/tumbgame"
+work="$(mktemp -d)"
+sock="tmb-bench-$$"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+"$build/tools/seed/tmbseed" "$work/game" >/dev/null
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+screen_text() { tm capture-pane -p -t b; }
+
+wait_for() {  # pattern, seconds
+    local deadline=$(($(now_ms) + $2 * 1000))
+    until screen_text | grep -q -- "$1"; do
+        if [ "$(now_ms)" -gt "$deadline" ]; then
+            echo "run_all: gave up waiting for \"$1\"; the screen was:" >&2
+            screen_text >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
+cpu_ns() { awk '{ s += $1 } END { print s }' /proc/"$pid"/task/*/schedstat; }
+runs() { awk '{ s += $3 } END { print s }' /proc/"$pid"/task/*/schedstat; }
+io_field() { awk -v f="$1:" '$1 == f { print $2 }' /proc/"$pid"/io; }
+pane_bytes() { stat -c %s "$work/pane.out"; }
+
+rows=()
+watch() {  # label, target note: one row of the table
+    local c0 r0 b0 w0 s0 c1 r1 b1 w1 s1
+    c0=$(cpu_ns); r0=$(runs); b0=$(pane_bytes); w0=$(io_field wchar); s0=$(io_field syscw)
+    sleep "$seconds"
+    c1=$(cpu_ns); r1=$(runs); b1=$(pane_bytes); w1=$(io_field wchar); s1=$(io_field syscw)
+    rows+=("$(awk -v l="$1" -v t="$2" -v n="$seconds" -v c=$((c1 - c0)) -v r=$((r1 - r0)) -v b=$((b1 - b0)) \
+        -v w=$((w1 - w0)) -v s=$((s1 - s0)) 'BEGIN {
+            printf "%-28s %7.3f%% %10.0f %9.1f %8.0f %10.1f  %s", l, c / (n * 1e9) * 100, b / n, s / n,
+                   (s > 0 ? w / s : 0), r / n, t }')")
+}
+
+# Start to first frame, five times on a pty of its own.
+first=()
+for _ in 1 2 3 4 5; do
+    first+=("$(cd "$work/game" && "$build/bench/figures/first_frame" moment "$game")")
+done
+
+tm new-session -d -s b -x 80 -y 25 -e TERM=tmux-256color "cd '$work/game' && exec '$game'"
+: >"$work/pane.out"
+tm pipe-pane -t b "cat >> '$work/pane.out'"
+pid=$(tm list-panes -t b -F '#{pane_pid}')
+
+wait_for "Enter = Continue" 10
+sleep 1
+watch "title: light sweep" "(no target)"
+
+tm send-keys -t b Enter
+wait_for "Enter - Play" 10
+sleep 1
+watch "menu: idle (blinking box)" "target < 0.5% CPU, < 2048 B/s"
+
+# Key to screen: Down and Up in turn, so the box ends where it started.
+latencies=()
+for i in $(seq 1 20); do
+    before=$(screen_text)
+    if [ $((i % 2)) -eq 1 ]; then key=Down; else key=Up; fi
+    t0=$(date +%s%N)
+    tm send-keys -t b "$key"
+    while [ "$(screen_text)" = "$before" ]; do :; done
+    t1=$(date +%s%N)
+    latencies+=($(((t1 - t0) / 1000)))
+    sleep 0.2
+done
+t0=$(date +%s%N)
+for _ in 1 2 3 4 5 6 7 8 9 10; do screen_text >/dev/null; done
+poll_us=$((($(date +%s%N) - t0) / 10000))
+
+tm send-keys -t b Enter
+wait_for "Choose the level" 10
+tm send-keys -t b 1 Enter
+wait_for "Next:" 10
+sleep 1
+watch "play: level 1" "target <= 0.3% CPU"
+screen_text | grep -q "Next:" || rows+=("  (level 1 had left the play screen by the end)")
+
+tm send-keys -t b Escape
+wait_for "+ Addumerix +" 15
+sleep 1
+watch "score list: waiting for key" "(no target)"
+tm send-keys -t b Enter
+wait_for "Enter - Play" 15
+sleep 0.5
+
+tm send-keys -t b Enter
+wait_for "Choose the level" 10
+tm send-keys -t b 2 0 Enter
+wait_for "Next:" 10
+sleep 1
+watch "play: level 20" "target <= 0.3% CPU"
+screen_text | grep -q "Next:" || rows+=("  (level 20 had left the play screen by the end)")
+
+tm send-keys -t b Escape
+wait_for "+ Addumerix +" 15
+tm send-keys -t b Enter
+wait_for "Enter - Play" 15
+tm send-keys -t b x
+
+printf '\nTumbarok figures, %s s per screen, 80 x 25 tmux pane (TERM=tmux-256color)\n\n' "$seconds"
+printf '%-28s %8s %10s %9s %8s %10s\n' "screen" "CPU" "B/s" "writes/s" "B/write" "wakeups/s"
+printf '%s\n' "${rows[@]}"
+echo
+printf '%s\n' "${first[@]}" | sort -t' ' -k3 -n | awk '
+    { a[NR] = $1; b[NR] = $3 }
+    END { printf "start to first frame: median %.1f ms (first byte %.1f ms), runs:", b[int((NR + 1) / 2)], a[int((NR + 1) / 2)]
+          for (i = 1; i <= NR; ++i) printf " %.1f", b[i]; print "   target < 50 ms" }'
+printf '%s\n' "${latencies[@]}" | sort -n | awk -v p="$poll_us" '
+    { v[NR] = $1 }
+    END { printf "key to screen (menu Down/Up, %d keys): median %.1f ms, max %.1f ms (one screen poll takes %.1f ms)\n",
+                 NR, v[int((NR + 1) / 2)] / 1000, v[NR] / 1000, p / 1000 }'
