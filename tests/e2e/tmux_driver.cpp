@@ -75,7 +75,11 @@ TmuxPane::TmuxPane() {
     socket_ = "tmbe2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
-TmuxPane::~TmuxPane() { Tmux("kill-server 2>/dev/null"); }
+TmuxPane::~TmuxPane() {
+    const std::string socketPath = Tmux("display-message -p '#{socket_path}' 2>/dev/null");
+    Tmux("kill-server 2>/dev/null");
+    if (socketPath.size() > 1) ::unlink(socketPath.substr(0, socketPath.size() - 1).c_str());
+}
 
 std::string TmuxPane::Tmux(const std::string& args) {
     return Shell("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args);
@@ -83,7 +87,10 @@ std::string TmuxPane::Tmux(const std::string& args) {
 
 void TmuxPane::Start(const fs::path& folder, const std::string& binary) {
     const fs::path script = folder / "e2e-run.sh";
-    std::ofstream(script) << "cd " << Quote(folder.string()) << " || exit 1\n"
+    // The server ends itself after ten minutes, should the test process die
+    // before its destructor runs.
+    std::ofstream(script) << "(sleep 600; tmux kill-server) >/dev/null 2>&1 &\n"
+                          << "cd " << Quote(folder.string()) << " || exit 1\n"
                           << "export TERM=tmux-256color LANG=C.UTF-8\n"
                           << Quote(binary) << "\n"
                           << "status=$?\n"
