@@ -66,7 +66,7 @@ constexpr FirstPage EnglishPage{
     " and"_pc};
 
 constexpr FirstPage DutchPage{
-    17,
+    16,
     {{{4, "Tumbarok is een leuk en uitdagend spelprogramma.  Er  vallen  blokjes"_pc},
       {5, "met getallen. Wordt er een  blokje  boven  twee  andere  blokjes  ge-"_pc},
       {6, "geplaatst,  dan moet het getal in  het  bovenste  blokje  een  reken-"_pc},
@@ -122,6 +122,16 @@ constexpr FirstPage FrisianPage{
       {20, "op nivo 20 en heger."_pc},
       {22, "De sommen wurde hieltyd dreger, hoe fierder asto yn it spul komst."_pc}}},
     " en"_pc};
+
+// A count that runs past the last line would draw empty default lines.
+constexpr bool CountMatchesLines(const FirstPage& page) {
+    if (page.Count < 1 || page.Count > static_cast<int>(page.Lines.size())) return false;
+    for (std::size_t i = 0; i < page.Lines.size(); ++i)
+        if (page.Lines[i].Text.empty() != (static_cast<int>(i) >= page.Count)) return false;
+    return true;
+}
+static_assert(CountMatchesLines(EnglishPage) && CountMatchesLines(DutchPage) && CountMatchesLines(SpanishPage) &&
+              CountMatchesLines(FrisianPage));
 
 // German has no first page.
 const FirstPage* FirstPageFor(std::uint8_t language) {
