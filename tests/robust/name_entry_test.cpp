@@ -1,0 +1,108 @@
+// The score-list name entry after a game with points: the one place the game
+// rewrites a file. Garbage, signals and a failing save there.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "robust/auto_play.hpp"
+
+namespace robust {
+namespace {
+
+constexpr std::size_t Record = 260;
+
+// A list that any score enters at rank 1: all twelve score 0.
+std::string ZeroList(int records = 12) {
+    std::string bytes;
+    for (int i = 0; i < records; ++i) {
+        std::string r(Record, '\0');
+        const std::string name = "Zero" + std::to_string(i);
+        r[2] = static_cast<char>(name.size());
+        r.replace(3, name.size(), name);
+        r[258] = 1;
+        bytes += r;
+    }
+    return bytes;
+}
+
+class RobustNameEntry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    }
+    // Plays to a score, ends the game and waits at the name entry.
+    bool ToNameEntry(const std::string& list) {
+        folder_.Put("tmbPfile.dat", list);
+        pane_.Start(folder_, GameBinary);
+        if (!ToPlay(pane_)) return false;
+        if (!PlayForPoints(pane_)) {
+            ADD_FAILURE() << "no points scored:\n" << pane_.Capture();
+            return false;
+        }
+        pane_.Keys("Escape");
+        if (!pane_.WaitFor("Score  Lev.")) return false;
+        pane_.Settled();
+        return pane_.Running();
+    }
+    void ExpectNothingLeftBehind() {
+        for (const std::string& n : folder_.Names()) EXPECT_NE(n[0], '.') << "left behind: " << n;
+    }
+    Folder folder_;
+    Pane pane_;
+};
+
+TEST_F(RobustNameEntry, GarbageIsNoPartOfTheNameAndThirteenRecordsAreSavedAsTwelve) {
+    const std::string list = ZeroList(13);
+    ASSERT_TRUE(ToNameEntry(list));
+    std::mt19937 random(3);
+    for (int i = 0; i < 20; ++i) pane_.Bytes(NonKeyGarbage(random));
+    pane_.Text("Ann");
+    pane_.Keys("Enter");
+    ASSERT_TRUE(pane_.WaitFor("v2.42"));
+    const std::string saved = folder_.Bytes("tmbPfile.dat");
+    ASSERT_EQ(saved.size(), 12 * Record);
+    EXPECT_EQ(static_cast<int>(saved[2]), 3);
+    EXPECT_EQ(saved.substr(3, 3), "Ann");
+    EXPECT_GT(static_cast<unsigned char>(saved[0]), 0);
+    // The old ranks 1 to 11 follow, moved down one.
+    for (int i = 1; i < 12; ++i) EXPECT_TRUE(saved.substr(i * Record, Record) == list.substr((i - 1) * Record, Record)) << i;
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(RobustNameEntry, AFailingSaveStopsWith101AndKeepsTheOldList) {
+    const std::string list = ZeroList();
+    ASSERT_TRUE(ToNameEntry(list));
+    const rlimit limit{2048, 2048};
+    ASSERT_EQ(::prlimit(pane_.Pid(), RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
+    pane_.Text("Bob");
+    pane_.Keys("Enter");
+    EXPECT_EQ(pane_.WaitForExit(), 101);
+    EXPECT_EQ(pane_.Stderr().rfind("Runtime error 101: tmbPfile.dat: ", 0), 0u) << pane_.Stderr();
+    EXPECT_TRUE(folder_.Bytes("tmbPfile.dat") == list) << "the old list was changed";
+    ExpectNothingLeftBehind();
+    EXPECT_NE(pane_.Modes().find(" icanon"), std::string::npos) << pane_.Modes();
+}
+
+class RobustNameEntrySignal : public RobustNameEntry, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RobustNameEntrySignal, EndsItWithTheListUntouchedAndTheTerminalBack) {
+    const std::string list = ZeroList();
+    ASSERT_TRUE(ToNameEntry(list));
+    pane_.Text("Cy");
+    Pane::Sleep(200);
+    ASSERT_EQ(::kill(pane_.Pid(), GetParam()), 0);
+    EXPECT_GT(pane_.WaitForExit(), 0);
+    const std::string modes = pane_.Modes();
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+    EXPECT_TRUE(folder_.Bytes("tmbPfile.dat") == list) << "the list was changed";
+    ExpectNothingLeftBehind();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RobustNameEntrySignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+}  // namespace
+}  // namespace robust
