@@ -23,7 +23,7 @@ seconds="${BENCH_SECONDS:-20}"
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$here" -B "$build" -G Ninja >/dev/null
 fi
-ninja -C "$build" tumbgame tmbseed first_frame >/dev/null
+ninja -C "$build" tumbgame tmbseed first_frame >/dev/null 2>&1 || ninja -C "$build" tumbgame tmbseed first_frame
 game="$build/game/tumbgame"
 work="$(mktemp -d)"
 sock="tmb-bench-$$"
@@ -56,16 +56,57 @@ io_field() { awk -v f="$1:" '$1 == f { print $2 }' /proc/"$pid"/io; }
 pane_bytes() { stat -c %s "$work/pane.out"; }
 
 rows=()
-watch() {  # label, target note: one row of the table
-    local c0 r0 b0 w0 s0 c1 r1 b1 w1 s1
-    c0=$(cpu_ns); r0=$(runs); b0=$(pane_bytes); w0=$(io_field wchar); s0=$(io_field syscw)
-    sleep "$seconds"
-    c1=$(cpu_ns); r1=$(runs); b1=$(pane_bytes); w1=$(io_field wchar); s1=$(io_field syscw)
-    rows+=("$(awk -v l="$1" -v t="$2" -v n="$seconds" -v c=$((c1 - c0)) -v r=$((r1 - r0)) -v b=$((b1 - b0)) \
-        -v w=$((w1 - w0)) -v s=$((s1 - s0)) 'BEGIN {
+sample() { c=$(cpu_ns); r=$(runs); b=$(pane_bytes); w=$(io_field wchar); sc=$(io_field syscw); }
+# label, target note, [pattern the screen must still show, command that brings
+# the screen back]: sums slices of 2 s until $seconds of the screen are seen;
+# a slice at whose end the screen is gone is dropped, and the screen restarted.
+watch() {
+    local seen=0 dc=0 dr=0 db=0 dw=0 ds=0 dropped=0 slice c r b w sc c0 r0 b0 w0 s0
+    while [ "$seen" -lt "$seconds" ]; do
+        slice=$((seconds - seen < 2 ? seconds - seen : 2))
+        [ -z "${3:-}" ] && slice=$seconds
+        sample; c0=$c; r0=$r; b0=$b; w0=$w; s0=$sc
+        sleep "$slice"
+        sample
+        if [ -n "${3:-}" ] && ! screen_text | grep -q -- "$3"; then
+            dropped=$((dropped + 1))
+            $4
+            continue
+        fi
+        seen=$((seen + slice)); dc=$((dc + c - c0)); dr=$((dr + r - r0)); db=$((db + b - b0))
+        dw=$((dw + w - w0)); ds=$((ds + sc - s0))
+    done
+    rows+=("$(awk -v l="$1" -v t="$2" -v n="$seconds" -v c=$dc -v r=$dr -v b=$db -v w=$dw -v s=$ds 'BEGIN {
             printf "%-28s %7.3f%% %10.0f %9.1f %8.0f %10.1f  %s", l, c / (n * 1e9) * 100, b / n, s / n,
                    (s > 0 ? w / s : 0), r / n, t }')")
+    [ "$dropped" -eq 0 ] || rows+=("    ($dropped slices dropped: the game had ended)")
 }
+
+# Time from send-keys until the pane's text differs, in microseconds.
+key_to_screen() {
+    local before t0
+    before=$(screen_text)
+    t0=$(date +%s%N)
+    tm send-keys -t b "$@"
+    while [ "$(screen_text)" = "$before" ]; do :; done
+    echo $((($(date +%s%N) - t0) / 1000))
+}
+
+# From the score list after a game, back to a new game at the given level.
+new_game_at() {
+    wait_for "+ Addumerix +\|Press .Enter" 30
+    if screen_text | grep -q "Press .Enter"; then
+        tm send-keys -t b Enter
+        wait_for "+ Addumerix +" 30
+    fi
+    tm send-keys -t b Enter
+    wait_for "Enter - Play" 15
+    tm send-keys -t b Enter
+    wait_for "Choose the level" 10
+    tm send-keys -t b "$@" Enter
+    wait_for "Next:" 10
+}
+restart_level_20() { new_game_at 2 0; }
 
 # Start to first frame, five times on a pty of its own.
 first=()
@@ -90,13 +131,8 @@ watch "menu: idle (blinking box)" "target < 0.5% CPU, < 2048 B/s"
 # Key to screen: Down and Up in turn, so the box ends where it started.
 latencies=()
 for i in $(seq 1 20); do
-    before=$(screen_text)
     if [ $((i % 2)) -eq 1 ]; then key=Down; else key=Up; fi
-    t0=$(date +%s%N)
-    tm send-keys -t b "$key"
-    while [ "$(screen_text)" = "$before" ]; do :; done
-    t1=$(date +%s%N)
-    latencies+=($(((t1 - t0) / 1000)))
+    latencies+=("$(key_to_screen "$key")")
     sleep 0.2
 done
 t0=$(date +%s%N)
@@ -105,30 +141,30 @@ poll_us=$((($(date +%s%N) - t0) / 10000))
 
 tm send-keys -t b Enter
 wait_for "Choose the level" 10
+# The level field echoes each digit: a plain key read, for comparison.
+echoes=()
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    echoes+=("$(key_to_screen 5)")
+    sleep 0.1
+    tm send-keys -t b BSpace
+    sleep 0.2
+done
 tm send-keys -t b 1 Enter
 wait_for "Next:" 10
 sleep 1
-watch "play: level 1" "target <= 0.3% CPU"
-screen_text | grep -q "Next:" || rows+=("  (level 1 had left the play screen by the end)")
+watch "play: level 1" "target <= 0.3% CPU" "Next:" "new_game_at 1"
 
 tm send-keys -t b Escape
 wait_for "+ Addumerix +" 15
 sleep 1
 watch "score list: waiting for key" "(no target)"
-tm send-keys -t b Enter
-wait_for "Enter - Play" 15
-sleep 0.5
-
-tm send-keys -t b Enter
-wait_for "Choose the level" 10
-tm send-keys -t b 2 0 Enter
-wait_for "Next:" 10
+new_game_at 2 0
 sleep 1
-watch "play: level 20" "target <= 0.3% CPU"
-screen_text | grep -q "Next:" || rows+=("  (level 20 had left the play screen by the end)")
+watch "play: level 20" "target <= 0.3% CPU" "Next:" restart_level_20
 
-tm send-keys -t b Escape
-wait_for "+ Addumerix +" 15
+screen_text | grep -q "Next:" && tm send-keys -t b Escape
+wait_for "+ Addumerix +\|Press .Enter" 30
+screen_text | grep -q "Press .Enter" && tm send-keys -t b Enter && wait_for "+ Addumerix +" 30
 tm send-keys -t b Enter
 wait_for "Enter - Play" 15
 tm send-keys -t b x
@@ -145,3 +181,7 @@ printf '%s\n' "${latencies[@]}" | sort -n | awk -v p="$poll_us" '
     { v[NR] = $1 }
     END { printf "key to screen (menu Down/Up, %d keys): median %.1f ms, max %.1f ms (one screen poll takes %.1f ms)\n",
                  NR, v[int((NR + 1) / 2)] / 1000, v[NR] / 1000, p / 1000 }'
+printf '%s\n' "${echoes[@]}" | sort -n | awk '
+    { v[NR] = $1 }
+    END { printf "key to screen (level field echoing a digit, %d keys): median %.1f ms, max %.1f ms\n",
+                 NR, v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }'
