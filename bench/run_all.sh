@@ -14,6 +14,8 @@
 # fork to the end of the first frame (its last text, the calibration message).
 # Key to screen: Down/Up in the idle menu, from send-keys to the pane's text
 # showing the moved box (polled with capture-pane).
+# The game's environment is this script's: SDL_AUDIODRIVER=dummy shows the cost
+# of a running audio thread on a machine without sound.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
