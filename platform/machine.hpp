@@ -65,6 +65,10 @@ public:
     // Clock: time of day, and a delay of whole milliseconds.
     virtual TimeOfDay GetTime() = 0;
     virtual void Delay(std::uint16_t ms) = 0;
+    // A hint from a loop that watches the clock: nothing is due for `ms` ms,
+    // so the machine may sleep that long (returning early when a key arrives
+    // and `endOnKey` is set). Doing nothing is always correct.
+    virtual void Idle(std::uint32_t /*ms*/, bool /*endOnKey*/) {}
 
     // Random(n) and seeding from the clock.
     void Randomize();

@@ -61,6 +61,11 @@ public:
     double NowMs() const { return nowMs_; }
     void AdvanceMs(double ms);
     std::uint64_t DelayCalls() const { return delayCalls_; }
+    struct IdleHint {
+        std::uint32_t Ms;
+        bool EndOnKey;
+    };
+    const std::vector<IdleHint>& Idles() const { return idles_; }
     // How many times the program has read the time of day.
     std::uint64_t Readings() const { return readings_; }
 
@@ -83,6 +88,11 @@ public:
     void NoSound() override;
     TimeOfDay GetTime() override;
     void Delay(std::uint16_t ms) override;
+    // The first hints are recorded, never slept: the virtual clock moves only
+    // by readings and delays.
+    void Idle(std::uint32_t ms, bool endOnKey) override {
+        if (idles_.size() < 256) idles_.push_back({ms, endOnKey});
+    }
 
 private:
     struct ScriptedKey {
@@ -112,6 +122,7 @@ private:
     double delayScale_ = 1.0;
     double clockLimitMs_ = 4.0 * 3600 * 1000;
     std::uint64_t delayCalls_ = 0;
+    std::vector<IdleHint> idles_;
     std::uint64_t readings_ = 0;
 };
 

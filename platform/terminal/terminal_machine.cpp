@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::int64_t NsPerMs = 1'000'000;
 constexpr std::int64_t NsPerHundredth = 10'000'000;
-constexpr std::int64_t NsPerTick = 2 * NsPerHundredth;  // resolution of GetTime's sleeps
+constexpr std::int64_t NsPerTick = NsPerHundredth;  // resolution of GetTime's sleeps
 constexpr std::int64_t NsPerSecond = 1'000'000'000;
 
 // What the signal handlers need, set up before any handler is installed.
@@ -488,11 +488,9 @@ void TerminalMachine::NoSound() { speaker_.NoSound(); }
 
 TimeOfDay TerminalMachine::GetTime() {
     std::int64_t now = RealtimeNs();
-    // Asked again within the same tick: sleep to the next one (or until a key
-    // comes), so a loop that polls the clock does not spin. A tick of two
-    // hundredths halves the wake-ups of such a loop; a waiting loop then ends
-    // at most 20 ms after the moment it looks for, still finer than the PC's
-    // own clock.
+    // Asked again within the same hundredth: sleep to the next one (or until
+    // a key comes), so a loop that polls the clock does not spin. Waits that
+    // know how long nothing is due sleep through Idle instead.
     if (now / NsPerTick == lastTick_) {
         const std::int64_t boundary = (lastTick_ + 1) * NsPerTick;
         const std::size_t keysBefore = keyCount_;
@@ -508,6 +506,16 @@ TimeOfDay TerminalMachine::GetTime() {
     return {static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
             static_cast<std::uint16_t>(local.tm_sec),
             static_cast<std::uint16_t>(now % NsPerSecond / NsPerHundredth)};
+}
+
+void TerminalMachine::Idle(std::uint32_t ms, bool endOnKey) {
+    Flush();
+    const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(ms) * NsPerMs;
+    for (;;) {
+        const std::int64_t left = deadline - MonotonicNs();
+        if (left <= 0 || (endOnKey && keyCount_ > 0)) return;
+        Pump(left);
+    }
 }
 
 void TerminalMachine::Delay(std::uint16_t ms) {

@@ -28,6 +28,7 @@ public:
     void NoSound() override;
     TimeOfDay GetTime() override;
     void Delay(std::uint16_t ms) override;
+    void Idle(std::uint32_t ms, bool endOnKey) override;
 
 private:
     // Draws what changed since the last flush.

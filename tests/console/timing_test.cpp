@@ -273,3 +273,31 @@ TEST_F(BaseTiming, CalibrationEndsOnAClockSetBackAndIsNeverNegative) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long wait tells the machine how long nothing is due, so a real machine
+// can sleep instead of spinning on the clock; short waits never do.
+TEST_F(BaseTiming, LongWaitLetsTheMachineSleepUntilItsEndCanCome) {
+    console::TimedWait(io, 1000);
+    ASSERT_FALSE(pc.Idles().empty());
+    EXPECT_EQ(pc.Idles().front().Ms, 976u);
+    EXPECT_FALSE(pc.Idles().front().EndOnKey);
+    for (const auto& hint : pc.Idles()) EXPECT_LE(hint.Ms, 976u);
+
+    HeadlessMachine other;
+    console::ToolkitState st;
+    console::Io local(other, st);
+    console::TimedWaitOrKey(local, 500);
+    ASSERT_FALSE(other.Idles().empty());
+    EXPECT_EQ(other.Idles().front().Ms, 476u);
+    EXPECT_TRUE(other.Idles().front().EndOnKey);
+
+    HeadlessMachine shortWait;
+    console::Io shortIo(shortWait, st);
+    console::TimedWait(shortIo, 74);
+    console::TimedWaitOrKey(shortIo, 30);
+    EXPECT_TRUE(shortWait.Idles().empty());
+}
+
+}  // namespace
