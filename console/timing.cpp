@@ -44,14 +44,14 @@ void LongWait(Io& io, std::int16_t ms, bool endOnKey) {
     WaitClock clock(io.pc);
     std::int32_t elapsed = 0;
     for (;;) {
-        elapsed = clock.Elapsed();
-        if (elapsed < 0) return;  // the clock went back
-        if (endOnKey && io.pc.KeyPressed()) break;
-        if (endOnKey ? 10 * elapsed > ms - 24 : 10 * elapsed >= ms - 24) break;
         // Nothing but a key can end the wait before the clock shows a - 24
         // ms, so the machine may sleep until then instead of spinning.
         const std::int32_t due = ms - 24 - 10 * elapsed;
         if (due > 0) io.pc.Idle(static_cast<std::uint32_t>(due), endOnKey);
+        elapsed = clock.Elapsed();
+        if (elapsed < 0) return;  // the clock went back
+        if (endOnKey && io.pc.KeyPressed()) break;
+        if (endOnKey ? 10 * elapsed > ms - 24 : 10 * elapsed >= ms - 24) break;
     }
     if (10 * elapsed > ms + 76) io.state.PauseDetected = 1;
 }
