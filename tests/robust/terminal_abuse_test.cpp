@@ -98,11 +98,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, RobustGarbage, ::testing::ValuesIn(Screens),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // After a flood the type-ahead may still be full, and a full one drops keys,
-// as the PC's did: Esc is pressed again until it is taken.
+// as the PC's did: Esc is pressed again until it is taken. A long flood may
+// have ended the game by itself (blocks left to fall raise the floor): its
+// game-over notice takes Enter. The flood sends faster than any keyboard, so
+// the terminal may hold a backlog of it for a while yet.
 bool EscapeReaches(Pane& pane, const char* shows) {
     Pane::Sleep(500);
-    for (int i = 0; i < 4; ++i) {
-        pane.Keys("Escape");
+    for (int i = 0; i < 30; ++i) {
+        pane.Keys(pane.Capture().find("Press [Enter]") != std::string::npos ? "Enter" : "Escape");
         for (int j = 0; j < 40; ++j, Pane::Sleep(50))
             if (shows ? pane.Capture().find(shows) != std::string::npos : !pane.Running()) return true;
     }
@@ -140,10 +143,17 @@ TEST(RobustFlood, KeyFloodsDuringPlayAndInTheResetTool) {
         ASSERT_TRUE(ToPlay(pane));
         std::vector<std::string> arrows;
         for (int i = 0; i < 300; ++i) arrows.push_back(i % 2 ? "\x1b[D" : "\x1b[C");
+        // Left alone long enough, the blocks raise the floor to a game over:
+        // the flood stops there.
         const auto end = std::chrono::steady_clock::now() + FloodTime();
-        while (std::chrono::steady_clock::now() < end && pane.Running()) pane.Bytes(arrows);
+        while (std::chrono::steady_clock::now() < end && pane.Running() &&
+               pane.Capture().find("Press [Enter]") == std::string::npos) {
+            pane.Bytes(arrows);
+            Pane::Sleep(30);
+        }
         ASSERT_TRUE(pane.Running()) << pane.Stderr();
         EXPECT_NE(pane.Capture().find("Level: 1"), std::string::npos) << pane.Capture();
+        EXPECT_EQ(pane.Capture().find("Score  Lev."), std::string::npos) << "the level ended without Esc";
         EscapeReaches(pane, "Score  Lev.");
     }
     {
