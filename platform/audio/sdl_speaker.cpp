@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace platform::audio {
 
@@ -75,7 +76,9 @@ std::unique_ptr<SdlSpeaker> SdlSpeaker::Open() {
     SDL_AudioSpec have{};
     speaker->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (speaker->device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Shutting the subsystem down waits for its device-watching thread,
+        // up to a tenth of a second: let that happen beside the game's start.
+        std::thread([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); }).detach();
         return nullptr;
     }
     speaker->blockSamples_ = have.samples > 0 ? have.samples : 512;
