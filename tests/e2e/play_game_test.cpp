@@ -253,6 +253,7 @@ TEST_F(E2e, AutomaticPlayerFinishesALevelThenEscScoreListFileAndExit) {
         EXPECT_EQ(g.At(63, 8).fg, 14);
     }
 
+    pane_.Keep("level-in-progress");
     Player player(pane_);
     ASSERT_TRUE(player.PlayLevel(90s)) << player.Blocks() << " blocks, " << player.Matches() << " aimed at pairs";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - levelStart).count();
@@ -273,6 +274,7 @@ TEST_F(E2e, AutomaticPlayerFinishesALevelThenEscScoreListFileAndExit) {
     const std::string announcement = " Level " + std::to_string(StartLevel + 1) + " reached!";
     ASSERT_TRUE(pane_.WaitForText(31, 8, announcement));
     const ScreenGrid shown = pane_.Capture();
+    pane_.Keep("level-end");
     EXPECT_TRUE(ShowsIn(shown, 31, 8, announcement, 11));
     EXPECT_TRUE(shown.At(32, 8).blink) << "the announcement blinks";
     // Level 10 is worth 6, falling off linearly after one minute.
@@ -334,6 +336,7 @@ TEST_F(E2e, AutomaticPlayerFinishesALevelThenEscScoreListFileAndExit) {
     pane_.Type("E2E Tester");
     ASSERT_TRUE(pane_.WaitForText(nameColumn, nameRow, "E2E Tester"));
     EXPECT_TRUE(ShowsIn(pane_.Capture(), nameColumn, nameRow, "E2E Tester", 14));
+    pane_.Keep("score-list-name");
     pane_.Keys({"Enter"});
     ASSERT_TRUE(WaitForMenu());
 

@@ -116,6 +116,13 @@ ScreenGrid TmuxPane::Capture() {
 
 std::string TmuxPane::CapturePlain() { return Tmux("capture-pane -p -t s"); }
 
+void TmuxPane::Keep(const std::string& name) {
+    const char* folder = std::getenv("E2E_KEEP_CAPTURES");
+    if (folder == nullptr || *folder == '\0') return;
+    std::filesystem::create_directories(folder);
+    std::ofstream(std::filesystem::path(folder) / (name + ".txt")) << Tmux("capture-pane -p -e -t s");
+}
+
 bool TmuxPane::WaitFor(const std::string& what, const std::function<bool(const ScreenGrid&)>& ready,
                        std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;

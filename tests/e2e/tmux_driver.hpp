@@ -54,6 +54,9 @@ public:
 
     ScreenGrid Capture();
     std::string CapturePlain();
+    // With E2E_KEEP_CAPTURES=<folder>, saves the pane with its colours as
+    // <folder>/<name>.txt, for looking at later.
+    void Keep(const std::string& name);
 
     // Polls the pane until `ready` holds; on timeout records a failure with
     // the last screen and returns false. `what` names the state awaited.
