@@ -18,7 +18,7 @@
 #include "platform/files.hpp"
 
 #define NCURSES_NOMACROS
-#include <curses.h>
+#include <curses.h>  // tiparm
 
 namespace platform {
 
@@ -112,25 +112,26 @@ void Install(int sig, void (*handler)(int), int flags) {
     sigaction(sig, &action, nullptr);
 }
 
-void AppendCapability(const char* name, const char* fallback) {
-    const char* text = tigetstr(name);
-    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) text = fallback;
+void AppendReset(const char* text) {
+    if (text == nullptr) return;
     const std::size_t length = std::strlen(text);
     if (resetLength + length >= sizeof resetText) return;
     std::memcpy(resetText + resetLength, text, length);
     resetLength += length;
 }
 
-void PutCapability(const char* name) {
-    const char* text = tigetstr(name);
-    if (text != nullptr && text != reinterpret_cast<const char*>(-1)) putp(text);
-}
+// Where the renderer's frames go.
+void WriteOut(void*, const char* text, std::size_t length) { WriteAll(1, text, length); }
 
-// The normal way out: ncurses' own end first, then our reset on top.
+// Set by the machine: where the cursor goes on a terminal without a
+// separate screen, so the shell goes on below the picture.
+char leaveText[32];
+
+// The normal way out.
 void RestoreTerminal() {
     if (!terminalActive) return;
-    if (!isendwin()) endwin();
     terminalActive = 0;
+    WriteAll(1, leaveText, std::strlen(leaveText));
     WriteAll(1, resetText, resetLength);
     tcsetattr(0, TCSANOW, &savedModes);
 }
@@ -142,13 +143,11 @@ void FatalCleanup() { RestoreTerminal(); }
     _exit(status);
 }
 
-constexpr char TooSmallFormat[] = "Please enlarge the terminal to 80 x 25 (it is now %d x %d).";
-
 }  // namespace
 
 bool TerminalMachine::HasTerminal() { return isatty(0) && isatty(1); }
 
-TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker) {
+TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer_(WriteOut, nullptr) {
     std::setlocale(LC_ALL, "");
     // The glyphs need UTF-8 output, whatever the locale says.
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -159,7 +158,7 @@ TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker) {
         std::exit(1);
     }
 
-    // Ours installed before ncurses starts, so it installs none of its own.
+    // Installed before the terminal is taken over, so every way out restores it.
     for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) Install(sig, OnExitSignal, 0);
     for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         Install(sig, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
@@ -167,42 +166,33 @@ TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker) {
     Install(SIGCONT, OnContinue, SA_RESTART);
     Install(SIGTSTP, OnStopRequest, SA_RESTART);
 
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
-    if (screen == nullptr) screen = newterm("xterm", stdout, stdin);
-    if (screen == nullptr) {
+    if (!TerminalCaps::Load(nullptr, caps_) && !TerminalCaps::Load("xterm", caps_)) {
         std::fputs("tumbarok: cannot use this terminal (check TERM)\n", stderr);
         std::exit(1);
     }
-    set_term(screen);
 
     resetLength = 0;
-    AppendCapability("sgr0", "\033[0m");
-    AppendCapability("cnorm", "\033[?25h");
-    AppendCapability("rmkx", "\033[?1l\033>");
-    AppendCapability("rmcup", "\033[?1049l");
+    AppendReset(caps_.sgr0);
+    AppendReset(caps_.cnorm);
+    AppendReset(caps_.rmkx);
+    AppendReset(caps_.rmcup);
 
-    raw();
-    noecho();
-    nonl();
-    typeahead(-1);  // we read the keyboard ourselves; ncurses must not
-    intrflush(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    tcgetattr(0, &rawModes);
-    rawModes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    rawModes = savedModes;
+    rawModes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+    rawModes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     rawModes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    rawModes.c_lflag |= NOFLSH;
     rawModes.c_cc[VMIN] = 0;
     rawModes.c_cc[VTIME] = 0;
     tcsetattr(0, TCSANOW, &rawModes);
-    def_prog_mode();
     terminalActive = 1;
     SetFatalCleanup(FatalCleanup);
 
-    SetupColours();
-    getmaxyx(stdscr, rows_, columns_);
+    renderer_.Configure(caps_, caps_.Mode());
+    renderer_.Queue(caps_.smcup);
+    renderer_.Queue(caps_.smkx);
+    ReadSize();  // the first frame goes out with the first wait
     lastByteNs_ = MonotonicNs();
-    redrawAll_ = true;
 }
 
 TerminalMachine::~TerminalMachine() {
@@ -211,141 +201,12 @@ TerminalMachine::~TerminalMachine() {
     for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH,
                           SIGCONT, SIGTSTP})
         Install(sig, SIG_DFL, 0);
-    if (SCREEN* screen = set_term(nullptr); screen != nullptr) delscreen(screen);
-}
-
-void TerminalMachine::SetupColours() {
-    colourMode_ = ColourMode::Mono;
-    if (!has_colors() || start_color() == ERR) return;
-    if (COLORS >= 256 && COLOR_PAIRS > 128) colourMode_ = ColourMode::Xterm256;
-    else if (COLORS >= 16 && COLOR_PAIRS > 128) colourMode_ = ColourMode::Ansi16;
-    else if (COLORS >= 8 && COLOR_PAIRS >= 64) colourMode_ = ColourMode::Ansi8;
-    else return;
-
-    if (colourMode_ == ColourMode::Ansi8) {
-        // 64 pairs, and pair 0 cannot be set: it becomes light grey on black
-        // (the commonest), and black on black takes its place.
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 8; ++fg) {
-                const CellLook look = LookOf(static_cast<std::uint8_t>(fg | bg << 4), colourMode_);
-                const short pair = PairOf(static_cast<std::uint8_t>(fg | bg << 4));
-                if (pair != 0) init_pair(pair, static_cast<short>(look.foreground), static_cast<short>(look.background));
-            }
-        return;
-    }
-    for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg) {
-            const auto attr = static_cast<std::uint8_t>(fg | bg << 4);
-            const CellLook look = LookOf(attr, colourMode_);
-            init_pair(PairOf(attr), static_cast<short>(look.foreground), static_cast<short>(look.background));
-        }
-}
-
-short TerminalMachine::PairOf(std::uint8_t attr) const {
-    const int fg = attr & 0x0F;
-    const int bg = (attr >> 4) & 0x07;
-    switch (colourMode_) {
-    case ColourMode::Xterm256:
-    case ColourMode::Ansi16: return static_cast<short>(1 + fg + 16 * bg);
-    case ColourMode::Ansi8: {
-        const int pair = (fg & 7) + 8 * bg;
-        if (pair == 7) return 0;
-        if (pair == 0) return 7;
-        return static_cast<short>(pair);
-    }
-    case ColourMode::Mono: break;
-    }
-    return 0;
-}
-
-void TerminalMachine::DrawCell(int column, int row) {
-    const std::uint8_t ch = Screen().CharAt(column, row);
-    const std::uint8_t attr = Screen().AttrAt(column, row);
-    const CellLook look = LookOf(attr, colourMode_);
-    attr_t attrs = A_NORMAL;
-    if (look.bold) attrs |= A_BOLD;
-    if (look.blink) attrs |= A_BLINK;
-    if (look.reverse) attrs |= A_REVERSE;
-    wchar_t text[2] = {static_cast<wchar_t>(Cp437[ch]), L'\0'};
-    cchar_t cell;
-    setcchar(&cell, text, attrs, PairOf(attr), nullptr);
-    const int y = (rows_ - TextScreen::Rows) / 2 + row - 1;
-    const int x = (columns_ - TextScreen::Columns) / 2 + column - 1;
-    mvwadd_wch(stdscr, y, x, &cell);  // ERR at the terminal's last cell is harmless
-}
-
-void TerminalMachine::DrawTooSmall() {
-    wbkgdset(stdscr, ' ');
-    werase(stdscr);
-    char text[128];
-    std::snprintf(text, sizeof text, TooSmallFormat, columns_, rows_);
-    // Word-wrapped into the width there is, centred.
-    const char* lines[16];
-    int lengths[16];
-    int count = 0;
-    const char* p = text;
-    while (*p != '\0' && count < 16) {
-        int length = static_cast<int>(std::strlen(p));
-        if (length > columns_) {
-            int cut = columns_;
-            while (cut > 0 && p[cut] != ' ') --cut;
-            length = cut > 0 ? cut : columns_;
-        }
-        lines[count] = p;
-        lengths[count] = length;
-        ++count;
-        p += length;
-        while (*p == ' ') ++p;
-    }
-    const int top = rows_ > count ? (rows_ - count) / 2 : 0;
-    for (int i = 0; i < count && top + i < rows_; ++i)
-        mvwaddnstr(stdscr, top + i, columns_ > lengths[i] ? (columns_ - lengths[i]) / 2 : 0, lines[i], lengths[i]);
+    TerminalCaps::Unload();
 }
 
 void TerminalMachine::Flush() {
-    const TextScreen& screen = Screen();
     TextConsole& console = Console();
-    const int cursorColumn = console.CursorColumn();
-    const int cursorRow = console.CursorRow();
-    if (!redrawAll_ && screen.Generation() == shownGeneration_ && cursorColumn == shownCursorColumn_ &&
-        cursorRow == shownCursorRow_)
-        return;
-
-    const bool fits = rows_ >= TextScreen::Rows && columns_ >= TextScreen::Columns;
-    int wantCursor = 0;
-    if (!fits) {
-        if (redrawAll_) DrawTooSmall();
-    } else {
-        if (redrawAll_) {
-            wbkgdset(stdscr, static_cast<chtype>(' ') | static_cast<chtype>(COLOR_PAIR(PairOf(0x07))));
-            werase(stdscr);
-        }
-        const auto& cells = screen.Cells();
-        for (int row = 1; row <= TextScreen::Rows; ++row)
-            for (int column = 1; column <= TextScreen::Columns; ++column) {
-                const std::size_t at = static_cast<std::size_t>(((row - 1) * TextScreen::Columns + column - 1) * 2);
-                if (redrawAll_ || cells[at] != shown_[at] || cells[at + 1] != shown_[at + 1]) DrawCell(column, row);
-            }
-        shown_ = cells;
-        // The PC's cursor is seen only where the cell's colours differ.
-        if (cursorColumn >= 1 && cursorColumn <= TextScreen::Columns && cursorRow >= 1 &&
-            cursorRow <= TextScreen::Rows) {
-            const std::uint8_t attr = screen.AttrAt(cursorColumn, cursorRow);
-            wantCursor = (attr & 0x0F) != ((attr >> 4) & 0x07) ? 1 : 0;
-            wmove(stdscr, (rows_ - TextScreen::Rows) / 2 + cursorRow - 1,
-                  (columns_ - TextScreen::Columns) / 2 + cursorColumn - 1);
-        }
-    }
-    if (wantCursor != cursorVisible_) {
-        curs_set(wantCursor);
-        cursorVisible_ = wantCursor;
-    }
-    wrefresh(stdscr);
-    redrawAll_ = false;
-    shownGeneration_ = screen.Generation();
-    shownCursorColumn_ = cursorColumn;
-    shownCursorRow_ = cursorRow;
+    renderer_.Frame(Screen(), console.CursorColumn(), console.CursorRow());
 }
 
 void TerminalMachine::Enqueue(std::uint8_t code) {
@@ -409,24 +270,32 @@ void TerminalMachine::Resume() {
     // The shell may have changed the modes while we were away; set them all
     // again and draw everything, so nothing typed next is lost or garbled.
     tcsetattr(0, TCSANOW, &rawModes);
-    if (isendwin()) wrefresh(stdscr);  // ncurses re-enters its screen
-    PutCapability("smcup");
-    keypad(stdscr, TRUE);
-    PutCapability("smkx");
     terminalActive = 1;
-    cursorVisible_ = -1;
-    clearok(curscr, TRUE);
+    renderer_.Invalidate();
+    renderer_.Queue(caps_.smcup);
+    renderer_.Queue(caps_.smkx);
     Resize();
 }
 
 void TerminalMachine::Resize() {
+    ReadSize();
+    Flush();
+}
+
+void TerminalMachine::ReadSize() {
     winsize size{};
     if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        resizeterm(size.ws_row, size.ws_col);
+        rows_ = size.ws_row;
+        columns_ = size.ws_col;
+    } else if (rows_ == 0) {
+        rows_ = TextScreen::Rows;
+        columns_ = TextScreen::Columns;
     }
-    getmaxyx(stdscr, rows_, columns_);
-    redrawAll_ = true;
-    Flush();
+    renderer_.SetSize(rows_, columns_);
+    if (caps_.smcup == nullptr) {
+        const char* leave = tiparm(caps_.cup, rows_ - 1, 0);
+        std::snprintf(leaveText, sizeof leaveText, "%s", leave != nullptr ? leave : "");
+    }
 }
 
 void TerminalMachine::PumpOnce(std::int64_t timeoutNs) {

@@ -1,4 +1,4 @@
-// The machine on a real terminal (ncursesw): the 80 x 25 screen centred in
+// The machine on a real terminal (terminfo): the 80 x 25 screen centred in
 // the terminal, keys decoded to PC codes, the hold and suspend keys, and the
 // terminal restored on every way out.
 #pragma once
@@ -8,7 +8,7 @@
 
 #include "platform/machine.hpp"
 #include "platform/terminal/key_decoder.hpp"
-#include "platform/terminal/pc_colours.hpp"
+#include "platform/terminal/renderer.hpp"
 
 namespace platform {
 
@@ -33,8 +33,6 @@ public:
 private:
     // Draws what changed since the last flush.
     void Flush();
-    void DrawCell(int column, int row);
-    void DrawTooSmall();
     // Waits up to timeoutNs (-1: until something happens) for input or a
     // signal, reads and decodes what came; blocks on while the machine is held.
     void Pump(std::int64_t timeoutNs);
@@ -45,8 +43,7 @@ private:
     void Suspend();
     void Resume();
     void Resize();
-    void SetupColours();
-    short PairOf(std::uint8_t attr) const;
+    void ReadSize();
 
     Speaker& speaker_;
     KeyDecoder decoder_;
@@ -58,13 +55,9 @@ private:
     std::size_t keyHead_ = 0;
     std::size_t keyCount_ = 0;
 
-    ColourMode colourMode_ = ColourMode::Mono;
+    TerminalCaps caps_;
+    Renderer renderer_;
     int rows_ = 0, columns_ = 0;
-    bool redrawAll_ = true;
-    std::uint64_t shownGeneration_ = 0;
-    std::array<std::uint8_t, TextScreen::Bytes> shown_{};
-    int shownCursorColumn_ = 0, shownCursorRow_ = 0;
-    int cursorVisible_ = -1;
 
     std::int64_t lastTick_ = -1;
 };

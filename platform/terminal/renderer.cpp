@@ -1,0 +1,344 @@
+#include "platform/terminal/renderer.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/pc_text.hpp"
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+// term.h names every capability as a macro; none of them is used as such here.
+#undef lines
+#undef columns
+
+namespace platform {
+
+namespace {
+
+struct Glyph {
+    char bytes[3];
+    std::uint8_t length;
+};
+
+constexpr std::array<Glyph, 256> Glyphs = [] {
+    std::array<Glyph, 256> out{};
+    for (std::size_t code = 0; code < 256; ++code) {
+        const char32_t ch = Cp437[code];
+        Glyph& g = out[code];
+        if (ch < 0x80) {
+            g.bytes[0] = static_cast<char>(ch);
+            g.length = 1;
+        } else if (ch < 0x800) {
+            g.bytes[0] = static_cast<char>(0xC0 | (ch >> 6));
+            g.bytes[1] = static_cast<char>(0x80 | (ch & 0x3F));
+            g.length = 2;
+        } else {
+            g.bytes[0] = static_cast<char>(0xE0 | (ch >> 12));
+            g.bytes[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            g.bytes[2] = static_cast<char>(0x80 | (ch & 0x3F));
+            g.length = 3;
+        }
+    }
+    return out;
+}();
+
+void Take(const char* name, const char*& into) {
+    const char* text = tigetstr(name);
+    if (text != nullptr && text != reinterpret_cast<const char*>(-1)) into = text;
+}
+
+void Take(const char* name, bool& into) {
+    const int flag = tigetflag(name);
+    if (flag >= 0) into = flag > 0;
+}
+
+constexpr char TooSmallFormat[] = "Please enlarge the terminal to 80 x 25 (it is now %d x %d).";
+
+}  // namespace
+
+bool TerminalCaps::Load(const char* name, TerminalCaps& caps) {
+    int error = 0;
+    if (setupterm(name, 1, &error) != OK) return false;
+    caps = TerminalCaps{};
+    Take("cup", caps.cup);
+    Take("sgr0", caps.sgr0);
+    Take("bold", caps.bold);
+    Take("blink", caps.blink);
+    Take("rev", caps.reverse);
+    Take("clear", caps.clear);
+    Take("civis", caps.civis);
+    Take("cnorm", caps.cnorm);
+    // Entered only where the terminal has them; left in any case.
+    caps.smcup = nullptr;
+    caps.smkx = nullptr;
+    Take("smcup", caps.smcup);
+    Take("rmcup", caps.rmcup);
+    Take("smkx", caps.smkx);
+    Take("rmkx", caps.rmkx);
+    Take("am", caps.autoMargins);
+    Take("xenl", caps.newlineGlitch);
+    Take("bce", caps.backColourErase);
+    Take("msgr", caps.moveInStandout);
+    caps.colours = tigetnum("colors");
+    caps.pairs = tigetnum("pairs");
+    // A terminal that names no colour sequence shows no colour.
+    caps.setaf = nullptr;
+    caps.setab = nullptr;
+    Take("setaf", caps.setaf);
+    Take("setab", caps.setab);
+    if (caps.setaf == nullptr || caps.setab == nullptr) caps.colours = 0;
+    return true;
+}
+
+void TerminalCaps::Unload() {
+    if (cur_term != nullptr) del_curterm(cur_term);
+    cur_term = nullptr;
+}
+
+ColourMode TerminalCaps::Mode() const {
+    if (colours >= 256 && pairs > 128) return ColourMode::Xterm256;
+    if (colours >= 16 && pairs > 128) return ColourMode::Ansi16;
+    if (colours >= 8 && pairs >= 64) return ColourMode::Ansi8;
+    return ColourMode::Mono;
+}
+
+void Renderer::Configure(const TerminalCaps& caps, ColourMode mode) {
+    caps_ = caps;
+    mode_ = mode;
+    Invalidate();
+}
+
+void Renderer::SetSize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    top_ = (rows_ - TextScreen::Rows) / 2;
+    left_ = (columns_ - TextScreen::Columns) / 2;
+    redrawAll_ = true;
+}
+
+void Renderer::Invalidate() {
+    redrawAll_ = true;
+    lookKnown_ = false;
+    attrKnown_ = false;
+    cursorVisible_ = -1;
+    cursorRow_ = cursorColumn_ = -1;
+}
+
+void Renderer::Append(const char* text, std::size_t length) {
+    if (used_ + length > out_.size()) {
+        FlushOut();
+        if (length > out_.size()) {
+            sink_(context_, text, length);
+            return;
+        }
+    }
+    std::memcpy(out_.data() + used_, text, length);
+    used_ += length;
+}
+
+void Renderer::Append(const char* text) {
+    if (text != nullptr) Append(text, std::strlen(text));
+}
+
+void Renderer::FlushOut() {
+    if (used_ > 0) sink_(context_, out_.data(), used_);
+    used_ = 0;
+}
+
+void Renderer::Queue(const char* text) { Append(text); }
+
+void Renderer::Reset() {
+    Append(caps_.sgr0);
+    shownLook_ = Shown{};
+    lookKnown_ = true;
+    attrKnown_ = false;
+}
+
+void Renderer::SetLook(std::uint8_t attr) {
+    if (attrKnown_ && attr == shownAttr_) return;
+    const CellLook look = LookOf(attr, mode_);
+    // Attributes can only be switched off all together.
+    if (!lookKnown_ || (shownLook_.bold && !look.bold) || (shownLook_.blink && !look.blink) ||
+        (shownLook_.reverse && !look.reverse))
+        Reset();
+    if (look.bold && !shownLook_.bold) Append(caps_.bold);
+    if (look.blink && !shownLook_.blink) Append(caps_.blink);
+    if (look.reverse && !shownLook_.reverse) Append(caps_.reverse);
+    shownLook_.bold = look.bold;
+    shownLook_.blink = look.blink;
+    shownLook_.reverse = look.reverse;
+    if (mode_ != ColourMode::Mono) {
+        if (look.foreground != shownLook_.foreground) Append(tiparm(caps_.setaf, look.foreground));
+        if (look.background != shownLook_.background) Append(tiparm(caps_.setab, look.background));
+        shownLook_.foreground = look.foreground;
+        shownLook_.background = look.background;
+    }
+    shownAttr_ = attr;
+    attrKnown_ = true;
+}
+
+void Renderer::AppendCup(int row, int column) {
+    if (!caps_.moveInStandout && (shownLook_.bold || shownLook_.blink || shownLook_.reverse)) Reset();
+    Append(tiparm(caps_.cup, row, column));
+}
+
+std::size_t Renderer::CupLength(int row, int column) {
+    const char* text = tiparm(caps_.cup, row, column);
+    return text != nullptr ? std::strlen(text) : 0;
+}
+
+bool Renderer::IsLastCell(int row, int column) const {
+    return row == rows_ - 1 && column == columns_ - 1 && caps_.autoMargins && !caps_.newlineGlitch;
+}
+
+// Row and column of the picture, 0-based. A short gap of unchanged cells in
+// the look already set is written over rather than jumped.
+void Renderer::MoveTo(const TextScreen& screen, int row, int column) {
+    if (row == cursorRow_ && column == cursorColumn_) return;
+    if (row == cursorRow_ && cursorColumn_ >= 0 && column > cursorColumn_ && attrKnown_) {
+        std::size_t bytes = 0;
+        bool same = true;
+        for (int c = cursorColumn_; c < column && same; ++c) {
+            same = screen.AttrAt(c + 1, row + 1) == shownAttr_ && !IsLastCell(top_ + row, left_ + c);
+            bytes += Glyphs[screen.CharAt(c + 1, row + 1)].length;
+        }
+        if (same && bytes <= CupLength(top_ + row, left_ + column)) {
+            for (int c = cursorColumn_; c < column; ++c) {
+                const Glyph& g = Glyphs[screen.CharAt(c + 1, row + 1)];
+                Append(g.bytes, g.length);
+            }
+            cursorColumn_ = column;
+            return;
+        }
+    }
+    AppendCup(top_ + row, left_ + column);
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void Renderer::PutCell(const TextScreen& screen, int row, int column) {
+    // With auto margins and no delayed wrap, the terminal's last cell would
+    // scroll it: that one is left alone.
+    if (IsLastCell(top_ + row, left_ + column)) {
+        cursorRow_ = cursorColumn_ = -1;
+        return;
+    }
+    MoveTo(screen, row, column);
+    SetLook(screen.AttrAt(column + 1, row + 1));
+    const Glyph& g = Glyphs[screen.CharAt(column + 1, row + 1)];
+    Append(g.bytes, g.length);
+    ++cursorColumn_;
+    if (left_ + cursorColumn_ >= columns_) cursorRow_ = cursorColumn_ = -1;  // wrap pending
+}
+
+// Around a centred picture the terminal is black, as the PC's border.
+void Renderer::PaintMargins() {
+    if (rows_ == TextScreen::Rows && columns_ == TextScreen::Columns) return;
+    if (mode_ == ColourMode::Mono || caps_.backColourErase) return;  // clear did it
+    static constexpr char Spaces[] = "                                                                ";
+    auto blanks = [&](int row, int from, int to) {
+        if (IsLastCell(row, to - 1)) --to;
+        if (from >= to) return;
+        Append(tiparm(caps_.cup, row, from));
+        for (int left = to - from; left > 0;) {
+            const int n = left < 64 ? left : 64;
+            Append(Spaces, static_cast<std::size_t>(n));
+            left -= n;
+        }
+    };
+    for (int row = 0; row < rows_; ++row) {
+        if (row < top_ || row >= top_ + TextScreen::Rows) {
+            blanks(row, 0, columns_);
+        } else {
+            blanks(row, 0, left_);
+            blanks(row, left_ + TextScreen::Columns, columns_);
+        }
+    }
+    cursorRow_ = cursorColumn_ = -1;
+}
+
+void Renderer::DrawTooSmall() {
+    Reset();
+    Append(caps_.clear);
+    char text[128];
+    std::snprintf(text, sizeof text, TooSmallFormat, columns_, rows_);
+    // Word-wrapped into the width there is, centred.
+    const char* parts[16];
+    int lengths[16];
+    int count = 0;
+    const char* p = text;
+    while (*p != '\0' && count < 16) {
+        int length = static_cast<int>(std::strlen(p));
+        if (length > columns_) {
+            int cut = columns_;
+            while (cut > 0 && p[cut] != ' ') --cut;
+            length = cut > 0 ? cut : columns_;
+        }
+        parts[count] = p;
+        lengths[count] = length;
+        ++count;
+        p += length;
+        while (*p == ' ') ++p;
+    }
+    const int top = rows_ > count ? (rows_ - count) / 2 : 0;
+    for (int i = 0; i < count && top + i < rows_; ++i) {
+        const int left = columns_ > lengths[i] ? (columns_ - lengths[i]) / 2 : 0;
+        int length = lengths[i];
+        if (IsLastCell(top + i, left + length - 1)) --length;
+        Append(tiparm(caps_.cup, top + i, left));
+        Append(parts[i], static_cast<std::size_t>(length));
+    }
+    cursorRow_ = cursorColumn_ = -1;
+}
+
+void Renderer::Frame(const TextScreen& screen, int cursorColumn, int cursorRow) {
+    if (!redrawAll_ && screen.Generation() == shownGeneration_ && cursorColumn == shownCursorColumn_ &&
+        cursorRow == shownCursorRow_) {
+        FlushOut();
+        return;
+    }
+
+    int wantCursor = 0;
+    if (!Fits()) {
+        if (redrawAll_) {
+            if (cursorVisible_ != 0) Append(caps_.civis);
+            cursorVisible_ = 0;
+            DrawTooSmall();
+        }
+    } else {
+        const auto& cells = screen.Cells();
+        if (redrawAll_) {
+            if (mode_ == ColourMode::Mono) Reset();
+            else SetLook(0x07);
+            Append(caps_.clear);
+            cursorRow_ = cursorColumn_ = -1;
+            PaintMargins();
+        }
+        for (int row = 0; row < TextScreen::Rows; ++row)
+            for (int column = 0; column < TextScreen::Columns; ++column) {
+                const std::size_t at = static_cast<std::size_t>((row * TextScreen::Columns + column) * 2);
+                if (redrawAll_ || cells[at] != shown_[at] || cells[at + 1] != shown_[at + 1])
+                    PutCell(screen, row, column);
+            }
+        shown_ = cells;
+        // The PC's cursor is seen only where the cell's colours differ.
+        if (cursorColumn >= 1 && cursorColumn <= TextScreen::Columns && cursorRow >= 1 &&
+            cursorRow <= TextScreen::Rows) {
+            const std::uint8_t attr = screen.AttrAt(cursorColumn, cursorRow);
+            wantCursor = (attr & 0x0F) != ((attr >> 4) & 0x07) ? 1 : 0;
+        }
+        if (wantCursor != cursorVisible_) {
+            Append(wantCursor != 0 ? caps_.cnorm : caps_.civis);
+            cursorVisible_ = wantCursor;
+        }
+        if (wantCursor != 0) MoveTo(screen, cursorRow - 1, cursorColumn - 1);
+    }
+    FlushOut();
+    redrawAll_ = false;
+    shownGeneration_ = screen.Generation();
+    shownCursorColumn_ = cursorColumn;
+    shownCursorRow_ = cursorRow;
+}
+
+}  // namespace platform

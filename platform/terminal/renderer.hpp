@@ -1,0 +1,114 @@
+// Draws the 80 x 25 buffer on a terminal: each frame is built in one buffer
+// and handed out whole, so the terminal is woken once per frame, not once per
+// cursor jump.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/terminal/pc_colours.hpp"
+#include "platform/text_screen.hpp"
+
+namespace platform {
+
+// What the renderer needs to know of the terminal: capability strings in
+// terminfo notation (cup, setaf and setab are expanded with tiparm) and flags.
+struct TerminalCaps {
+    const char* cup = "\033[%i%p1%d;%p2%dH";
+    const char* sgr0 = "\033[0m";
+    const char* bold = "\033[1m";
+    const char* blink = "\033[5m";
+    const char* reverse = "\033[7m";
+    const char* clear = "\033[H\033[2J";
+    const char* civis = "\033[?25l";
+    const char* cnorm = "\033[?25h";
+    const char* setaf = "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+    const char* setab = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+    const char* smcup = "\033[?1049h";
+    const char* rmcup = "\033[?1049l";
+    const char* smkx = "\033[?1h\033=";
+    const char* rmkx = "\033[?1l\033>";
+    bool autoMargins = true;      // am: writing the last column may wrap
+    bool newlineGlitch = true;    // xenl: ... but only at the next character
+    bool backColourErase = false; // bce: clear fills with the current background
+    bool moveInStandout = true;   // msgr: cup is safe with attributes on
+    int colours = 8;
+    int pairs = 64;
+
+    // The terminal named by TERM (or `name`), through terminfo; plain ANSI
+    // where a capability is missing. False when terminfo knows no such terminal.
+    static bool Load(const char* name, TerminalCaps& caps);
+    // Frees what Load took.
+    static void Unload();
+    // The colour mode the capabilities allow.
+    ColourMode Mode() const;
+};
+
+class Renderer {
+public:
+    // Where a frame's bytes go; called once per frame (more only if a frame
+    // outgrows the buffer).
+    using Sink = void (*)(void* context, const char* text, std::size_t length);
+
+    Renderer(Sink sink, void* context) : sink_(sink), context_(context) {}
+
+    void Configure(const TerminalCaps& caps, ColourMode mode);
+    // The terminal's size; the next frame draws everything.
+    void SetSize(int rows, int columns);
+    // Forget what the terminal shows (after a resume): draw everything next.
+    void Invalidate();
+
+    // Brings the terminal up to date with the screen and the console cursor
+    // (1-based, absolute). Does nothing when nothing changed.
+    void Frame(const TextScreen& screen, int cursorColumn, int cursorRow);
+
+    // Sends `text` with the next frame (even one that draws nothing).
+    void Queue(const char* text);
+
+    bool Fits() const { return rows_ >= TextScreen::Rows && columns_ >= TextScreen::Columns; }
+
+private:
+    struct Shown {  // what the terminal's attributes are now; -1: default
+        int foreground = -1, background = -1;
+        bool bold = false, blink = false, reverse = false;
+    };
+
+    void Append(const char* text, std::size_t length);
+    void Append(const char* text);
+    void FlushOut();
+    void Reset();  // sgr0
+    void SetLook(std::uint8_t attr);
+    void AppendCup(int row, int column);
+    std::size_t CupLength(int row, int column);
+    void MoveTo(const TextScreen& screen, int row, int column);
+    void PutCell(const TextScreen& screen, int row, int column);
+    bool IsLastCell(int row, int column) const;
+    void PaintMargins();
+    void DrawTooSmall();
+
+    Sink sink_;
+    void* context_;
+    TerminalCaps caps_;
+    ColourMode mode_ = ColourMode::Mono;
+    int rows_ = 0, columns_ = 0;
+    int top_ = 0, left_ = 0;  // where the picture's first cell is (0-based)
+
+    bool redrawAll_ = true;
+    bool lookKnown_ = false;
+    Shown shownLook_;
+    std::uint8_t shownAttr_ = 0;
+    bool attrKnown_ = false;
+    int cursorRow_ = -1, cursorColumn_ = -1;  // the terminal's cursor; -1: unknown
+    int cursorVisible_ = -1;
+    std::uint64_t shownGeneration_ = 0;
+    int shownCursorColumn_ = 0, shownCursorRow_ = 0;
+    std::array<std::uint8_t, TextScreen::Bytes> shown_{};
+
+    // Room for a full frame in the worst looks; only the margins of a very
+    // large terminal may take a second write.
+    std::array<char, 128 * 1024> out_{};
+    std::size_t used_ = 0;
+};
+
+}  // namespace platform
