@@ -43,9 +43,33 @@ constexpr std::array<Glyph, 256> Glyphs = [] {
     return out;
 }();
 
+// Capability strings without their padding ($<5>, $<2*/>): delays for
+// terminals at serial speeds, which would otherwise reach the screen as text.
+char capPool[4096];
+std::size_t capPoolUsed = 0;
+
+const char* WithoutPadding(const char* text) {
+    char* out = capPool + capPoolUsed;
+    std::size_t n = 0;
+    for (const char* p = text; *p != '\0';) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end + 1;
+                continue;
+            }
+        }
+        if (capPoolUsed + n + 1 >= sizeof capPool) return text;
+        out[n++] = *p++;
+    }
+    out[n] = '\0';
+    capPoolUsed += n + 1;
+    return out;
+}
+
 void Take(const char* name, const char*& into) {
     const char* text = tigetstr(name);
-    if (text != nullptr && text != reinterpret_cast<const char*>(-1)) into = text;
+    if (text != nullptr && text != reinterpret_cast<const char*>(-1)) into = WithoutPadding(text);
 }
 
 void Take(const char* name, bool& into) {
@@ -60,6 +84,7 @@ constexpr char TooSmallFormat[] = "Please enlarge the terminal to 80 x 25 (it is
 bool TerminalCaps::Load(const char* name, TerminalCaps& caps) {
     int error = 0;
     if (setupterm(name, 1, &error) != OK) return false;
+    capPoolUsed = 0;
     caps = TerminalCaps{};
     Take("cup", caps.cup);
     Take("sgr0", caps.sgr0);

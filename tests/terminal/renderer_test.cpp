@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -315,6 +316,43 @@ TEST_F(TermRendererSmall, TooSmallAskedToEnlargeThenDrawnAgain) {
     Vt vt(25, 80, true);
     vt.Play(out_.Take());
     ExpectShows(vt, screen_, ColourMode::Ansi16, {25, 80, true}, false);
+}
+
+}  // namespace
+
+namespace {
+
+// Real terminfo entries: the colour mode each allows, and no padding ($<5>)
+// reaching the terminal as text.
+TEST(TermRendererTerminfo, ModesAndNoPaddingInTheOutput) {
+    struct Case {
+        const char* name;
+        ColourMode mode;
+    };
+    const Case cases[] = {{"tmux-256color", ColourMode::Xterm256},
+                          {"xterm", ColourMode::Ansi8},
+                          {"vt100", ColourMode::Mono}};
+    for (const Case& k : cases) {
+        TerminalCaps caps;
+        if (!TerminalCaps::Load(k.name, caps)) {
+            ADD_FAILURE() << "no terminfo entry " << k.name;
+            continue;
+        }
+        EXPECT_EQ(caps.Mode(), k.mode) << k.name;
+        Capture out;
+        Renderer renderer(Capture::Sink, &out);
+        renderer.Configure(caps, caps.Mode());
+        renderer.SetSize(25, 80);
+        TextScreen screen;
+        for (int column = 1; column <= 80; ++column) screen.SetCell(column, 3, 'x', static_cast<std::uint8_t>(column));
+        renderer.Frame(screen, 5, 3);
+        screen.SetCell(40, 20, 'y', 0x9F);
+        renderer.Frame(screen, 40, 20);
+        EXPECT_EQ(out.bytes.find("$<"), std::string::npos) << k.name;
+        for (const char* cap : {caps.cup, caps.sgr0, caps.clear, caps.cnorm, caps.civis, caps.bold, caps.rmcup})
+            EXPECT_EQ(std::strstr(cap, "$<"), nullptr) << k.name << ": " << cap;
+        TerminalCaps::Unload();
+    }
 }
 
 }  // namespace
