@@ -7,7 +7,7 @@
 
 #include "platform/headless/headless_machine.hpp"
 #include "scores/score_file.hpp"
-#include "scores/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 using testing_support::TempFolder;
 

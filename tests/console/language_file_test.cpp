@@ -10,24 +10,12 @@
 
 #include "console/io.hpp"
 #include "console/language_file.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
 struct BaseLanguageFile : ::testing::Test {
-    std::string oldDir, dir;
-    void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldDir = cwd;
-        char pattern[] = "/tmp/tmb-lang-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(oldDir.c_str()), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
+    testing_support::TempFolder folder;
     static std::string Get(const std::string& name) {
         std::ifstream in(name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

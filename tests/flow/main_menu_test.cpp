@@ -9,7 +9,7 @@
 #include "game/flow/banner.hpp"
 #include "game/flow/main_menu.hpp"
 #include "platform/headless/headless_machine.hpp"
-#include "scores/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 

@@ -13,27 +13,13 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
 // Each test runs in a fresh empty folder as its working directory.
 struct BaseFiles : ::testing::Test {
-    std::string oldDir;
-    std::string dir;
-
-    void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldDir = cwd;
-        char pattern[] = "/tmp/tmb-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(oldDir.c_str()), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
+    testing_support::TempFolder folder;
 
     static void Put(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;

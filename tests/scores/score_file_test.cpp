@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scores/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 using testing_support::TempFolder;
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_machine.hpp"
-#include "scores/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 using testing_support::TempFolder;
 
