@@ -128,9 +128,20 @@ ColourMode TerminalCaps::Mode() const {
     return ColourMode::Mono;
 }
 
+void Renderer::Expand(Expanded& into, const char* text) {
+    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+    into.length = 0;
+    if (length == 0 || length > sizeof into.text) return;
+    std::memcpy(into.text, text, length);
+    into.length = static_cast<std::uint8_t>(length);
+}
+
 void Renderer::Configure(const TerminalCaps& caps, ColourMode mode) {
     caps_ = caps;
     mode_ = mode;
+    foregrounds_ = {};
+    backgrounds_ = {};
+    SetSize(rows_, columns_);
     Invalidate();
 }
 
@@ -140,6 +151,12 @@ void Renderer::SetSize(int rows, int columns) {
     top_ = (rows_ - TextScreen::Rows) / 2;
     left_ = (columns_ - TextScreen::Columns) / 2;
     redrawAll_ = true;
+    cups_ = {};
+    if (!Fits()) return;
+    for (int row = 0; row < TextScreen::Rows; ++row)
+        for (int column = 0; column < TextScreen::Columns; ++column)
+            Expand(cups_[static_cast<std::size_t>(row * TextScreen::Columns + column)],
+                   tiparm(caps_.cup, top_ + row, left_ + column));
 }
 
 void Renderer::Invalidate() {
@@ -194,8 +211,8 @@ void Renderer::SetLook(std::uint8_t attr) {
     shownLook_.blink = look.blink;
     shownLook_.reverse = look.reverse;
     if (mode_ != ColourMode::Mono) {
-        if (look.foreground != shownLook_.foreground) Append(tiparm(caps_.setaf, look.foreground));
-        if (look.background != shownLook_.background) Append(tiparm(caps_.setab, look.background));
+        if (look.foreground != shownLook_.foreground) AppendColour(foregrounds_, caps_.setaf, look.foreground);
+        if (look.background != shownLook_.background) AppendColour(backgrounds_, caps_.setab, look.background);
         shownLook_.foreground = look.foreground;
         shownLook_.background = look.background;
     }
@@ -203,13 +220,26 @@ void Renderer::SetLook(std::uint8_t attr) {
     attrKnown_ = true;
 }
 
+void Renderer::AppendColour(std::array<Expanded, 256>& cache, const char* cap, int colour) {
+    if (colour < 0 || colour > 255) return;
+    Expanded& e = cache[static_cast<std::size_t>(colour)];
+    if (e.length == 0) Expand(e, tiparm(cap, colour));
+    if (e.length > 0) Append(e.text, e.length);
+    else Append(tiparm(cap, colour));
+}
+
+// Row and column of the picture, 0-based.
 void Renderer::AppendCup(int row, int column) {
     if (!caps_.moveInStandout && (shownLook_.bold || shownLook_.blink || shownLook_.reverse)) Reset();
-    Append(tiparm(caps_.cup, row, column));
+    const Expanded& e = cups_[static_cast<std::size_t>(row * TextScreen::Columns + column)];
+    if (e.length > 0) Append(e.text, e.length);
+    else Append(tiparm(caps_.cup, top_ + row, left_ + column));
 }
 
 std::size_t Renderer::CupLength(int row, int column) {
-    const char* text = tiparm(caps_.cup, row, column);
+    const Expanded& e = cups_[static_cast<std::size_t>(row * TextScreen::Columns + column)];
+    if (e.length > 0) return e.length;
+    const char* text = tiparm(caps_.cup, top_ + row, left_ + column);
     return text != nullptr ? std::strlen(text) : 0;
 }
 
@@ -228,7 +258,7 @@ void Renderer::MoveTo(const TextScreen& screen, int row, int column) {
             same = screen.AttrAt(c + 1, row + 1) == shownAttr_ && !IsLastCell(top_ + row, left_ + c);
             bytes += Glyphs[screen.CharAt(c + 1, row + 1)].length;
         }
-        if (same && bytes <= CupLength(top_ + row, left_ + column)) {
+        if (same && bytes <= CupLength(row, column)) {
             for (int c = cursorColumn_; c < column; ++c) {
                 const Glyph& g = Glyphs[screen.CharAt(c + 1, row + 1)];
                 Append(g.bytes, g.length);
@@ -237,7 +267,7 @@ void Renderer::MoveTo(const TextScreen& screen, int row, int column) {
             return;
         }
     }
-    AppendCup(top_ + row, left_ + column);
+    AppendCup(row, column);
     cursorRow_ = row;
     cursorColumn_ = column;
 }

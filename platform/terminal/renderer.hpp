@@ -74,6 +74,15 @@ private:
         bool bold = false, blink = false, reverse = false;
     };
 
+    // A capability expanded once and kept: tiparm is slow enough to show in
+    // the idle figures.
+    struct Expanded {
+        char text[15];
+        std::uint8_t length = 0;  // 0: not expanded (yet, or too long)
+    };
+    static void Expand(Expanded& into, const char* text);
+    void AppendColour(std::array<Expanded, 256>& cache, const char* cap, int colour);
+
     void Append(const char* text, std::size_t length);
     void Append(const char* text);
     void FlushOut();
@@ -104,6 +113,8 @@ private:
     std::uint64_t shownGeneration_ = 0;
     int shownCursorColumn_ = 0, shownCursorRow_ = 0;
     std::array<std::uint8_t, TextScreen::Bytes> shown_{};
+    std::array<Expanded, TextScreen::Rows * TextScreen::Columns> cups_{};  // the picture's cells
+    std::array<Expanded, 256> foregrounds_{}, backgrounds_{};
 
     // Room for a full frame in the worst looks; only the margins of a very
     // large terminal may take a second write.
