@@ -45,8 +45,9 @@ void LongWait(Io& io, std::int16_t ms, bool endOnKey) {
     std::int32_t elapsed = 0;
     for (;;) {
         // Nothing but a key can end the wait before the clock shows a - 24
-        // ms, so the machine may sleep until then instead of spinning.
-        const std::int32_t due = ms - 24 - 10 * elapsed;
+        // ms (one more for the strict test), so the machine may sleep until
+        // then instead of spinning.
+        const std::int32_t due = ms - (endOnKey ? 23 : 24) - 10 * elapsed;
         if (due > 0) io.pc.Idle(static_cast<std::uint32_t>(due), endOnKey);
         elapsed = clock.Elapsed();
         if (elapsed < 0) return;  // the clock went back

@@ -357,10 +357,11 @@ void TerminalMachine::NoSound() { speaker_.NoSound(); }
 
 TimeOfDay TerminalMachine::GetTime() {
     std::int64_t now = RealtimeNs();
-    // Asked again within the same hundredth: sleep to the next one (or until
-    // a key comes), so a loop that polls the clock does not spin. Waits that
-    // know how long nothing is due sleep through Idle instead.
-    if (now / NsPerTick == lastTick_) {
+    // A loop that keeps asking within one hundredth is polling the clock:
+    // from the third reading on, sleep to the next hundredth (or until a key
+    // comes) so it does not spin. Waits that know how long nothing is due
+    // sleep through Idle instead and rarely get here.
+    if (now / NsPerTick == lastTick_ && ++sameTickReadings_ >= 3) {
         const std::int64_t boundary = (lastTick_ + 1) * NsPerTick;
         const std::size_t keysBefore = keyCount_;
         while (now < boundary && keyCount_ == keysBefore) {
@@ -368,13 +369,20 @@ TimeOfDay TerminalMachine::GetTime() {
             now = RealtimeNs();
         }
     }
+    if (now / NsPerTick != lastTick_) sameTickReadings_ = 0;
     lastTick_ = now / NsPerTick;
+    // The date part changes once a second; the library call is kept to that.
     const time_t seconds = static_cast<time_t>(now / NsPerSecond);
-    tm local{};
-    localtime_r(&seconds, &local);
-    return {static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
-            static_cast<std::uint16_t>(local.tm_sec),
-            static_cast<std::uint16_t>(now % NsPerSecond / NsPerHundredth)};
+    if (seconds != localSecond_) {
+        tm local{};
+        localtime_r(&seconds, &local);
+        localSecond_ = seconds;
+        localTime_ = {static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
+                      static_cast<std::uint16_t>(local.tm_sec), 0};
+    }
+    TimeOfDay t = localTime_;
+    t.Hundredths = static_cast<std::uint16_t>(now % NsPerSecond / NsPerHundredth);
+    return t;
 }
 
 void TerminalMachine::Idle(std::uint32_t ms, bool endOnKey) {

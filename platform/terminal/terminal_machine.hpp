@@ -60,6 +60,9 @@ private:
     int rows_ = 0, columns_ = 0;
 
     std::int64_t lastTick_ = -1;
+    int sameTickReadings_ = 0;
+    long localSecond_ = -1;
+    TimeOfDay localTime_{};
 };
 
 }  // namespace platform

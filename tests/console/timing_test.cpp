@@ -290,7 +290,7 @@ TEST_F(BaseTiming, LongWaitLetsTheMachineSleepUntilItsEndCanCome) {
     console::Io local(other, st);
     console::TimedWaitOrKey(local, 500);
     ASSERT_FALSE(other.Idles().empty());
-    EXPECT_EQ(other.Idles().front().Ms, 476u);
+    EXPECT_EQ(other.Idles().front().Ms, 477u);  // its end test is strict
     EXPECT_TRUE(other.Idles().front().EndOnKey);
 
     HeadlessMachine shortWait;
