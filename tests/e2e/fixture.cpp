@@ -29,8 +29,7 @@ bool E2e::WaitForTitlePrompt() {
 bool E2e::WaitForMenu() {
     // The version row is drawn late in the menu's build-up, the signs last.
     return pane_.WaitFor("the main menu", [](const ScreenGrid& g) {
-        return g.RowText(10).find("[stand-in menu]") != std::string::npos ||
-               (g.Shows(39, 20, "            v2.42") && g.Shows(21, 14, "+") && g.Shows(21, 20, ":"));
+        return g.Shows(39, 20, "            v2.42") && g.Shows(21, 14, "+") && g.Shows(21, 20, ":");
     });
 }
 
