@@ -1,12 +1,51 @@
 // tumbgame: the game program.
 #include <cstdio>
+#include <string>
 
 #include "console/language_file.hpp"
 #include "game/flow/program.hpp"
 #include "platform/audio/audio_speaker.hpp"
+#include "platform/command_line.hpp"
 #include "platform/terminal/terminal_machine.hpp"
 
-int main() {
+namespace {
+
+constexpr const char* HelpIntro =
+    "Usage: tumbgame [--terminal | --window]\n"
+    "       tumbgame --help | --version\n"
+    "Tumbarok, an arithmetic puzzle: land each falling numbered block on two others\n"
+    "as their sum, difference, product or quotient.\n"
+    "tumbgame plays in the current folder; the launcher 'tumbarok' prepares the\n"
+    "player's game folder (~/.local/share/tumbarok) and plays there.\n\n";
+
+constexpr const char* HelpFiles =
+    "Files, in the current folder (names matched without regard to case):\n"
+    "  tumblang.dat   the language, one byte: 1 Dutch, 2 Spanish, 3 English,\n"
+    "                 4 German, 5 Frisian (needed to start)\n"
+    "  tmbPfile.dat tmbmfile.dat tmbKfile.dat tmbDfile.dat\n"
+    "                 the score lists of +, -, x and :\n\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const platform::CommandLine line = platform::ParseCommandLine(argc, argv);
+    switch (line.action) {
+    case platform::Action::Help:
+        std::fputs(platform::HelpText(HelpIntro, HelpFiles).c_str(), stdout);
+        return 0;
+    case platform::Action::Version:
+        std::fputs(platform::VersionText("tumbgame").c_str(), stdout);
+        return 0;
+    case platform::Action::UsageError:
+        std::fputs(platform::UsageErrorLine("tumbgame", line).c_str(), stderr);
+        return platform::UsageErrorStatus;
+    case platform::Action::Run: break;
+    }
+    if (line.frontEnd == platform::FrontEnd::Window) {
+        std::fputs("tumbgame: the window front end is not built in; play in a terminal\n", stderr);
+        return 1;
+    }
+
     static game::ProgramState state;
     // The language file comes first: a missing one ends the program before
     // anything is drawn, terminal or not.

@@ -1,12 +1,49 @@
 // tmbclean: resets a score list to its default contents.
 #include <cstdio>
+#include <string>
 
 #include "console/language_file.hpp"
 #include "platform/audio/audio_speaker.hpp"
+#include "platform/command_line.hpp"
 #include "platform/terminal/terminal_machine.hpp"
 #include "tools/clean/clean_menu.hpp"
 
-int main() {
+namespace {
+
+constexpr const char* HelpIntro =
+    "Usage: tmbclean [--terminal | --window]\n"
+    "       tmbclean --help | --version\n"
+    "Resets a Tumbarok score list to its default contents: choose the list\n"
+    "(1 to 4) from the menu; 9 or Esc ends. Run it in the game folder\n"
+    "(~/.local/share/tumbarok after a start through 'tumbarok').\n\n";
+
+constexpr const char* HelpFiles =
+    "Files, in the current folder (names matched without regard to case):\n"
+    "  tumblang.dat   the language of the menu (needed to start)\n"
+    "  tmbPfile.dat tmbmfile.dat tmbKfile.dat tmbDfile.dat\n"
+    "                 the score lists it rewrites\n\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const platform::CommandLine line = platform::ParseCommandLine(argc, argv);
+    switch (line.action) {
+    case platform::Action::Help:
+        std::fputs(platform::HelpText(HelpIntro, HelpFiles).c_str(), stdout);
+        return 0;
+    case platform::Action::Version:
+        std::fputs(platform::VersionText("tmbclean").c_str(), stdout);
+        return 0;
+    case platform::Action::UsageError:
+        std::fputs(platform::UsageErrorLine("tmbclean", line).c_str(), stderr);
+        return platform::UsageErrorStatus;
+    case platform::Action::Run: break;
+    }
+    if (line.frontEnd == platform::FrontEnd::Window) {
+        std::fputs("tmbclean: the window front end is not built in; run it in a terminal\n", stderr);
+        return 1;
+    }
+
     std::uint8_t language = 0;
     console::ReadLanguageFile(language);
     if (!platform::TerminalMachine::HasTerminal()) {

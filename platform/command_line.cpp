@@ -1,0 +1,98 @@
+#include "platform/command_line.hpp"
+
+#include <vector>
+
+#ifndef TUMBAROK_VERSION
+#define TUMBAROK_VERSION "2.42"
+#endif
+#ifndef TUMBAROK_BUILD
+#define TUMBAROK_BUILD "local build"
+#endif
+
+namespace platform {
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+    CommandLine line;
+    bool help = false, version = false, terminal = false, window = false;
+    for (const std::string_view arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else if (arg == "--terminal") {
+            terminal = true;
+        } else if (arg == "--window") {
+            window = true;
+        } else {
+            // The first fault is the one reported; nothing runs after a fault.
+            if (line.problem.empty()) {
+                const bool option = arg.size() > 1 && arg[0] == '-';
+                line.problem = std::string(option ? "unknown option '" : "unexpected argument '") +
+                               std::string(arg) + "'";
+            }
+        }
+    }
+    if (line.problem.empty() && terminal && window) line.problem = "--terminal and --window exclude each other";
+    if (!line.problem.empty()) {
+        line.action = Action::UsageError;
+        return line;
+    }
+    line.action = help ? Action::Help : version ? Action::Version : Action::Run;
+    line.frontEnd = terminal ? FrontEnd::Terminal : window ? FrontEnd::Window : FrontEnd::Automatic;
+    return line;
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return ParseCommandLine(args);
+}
+
+std::string UsageErrorLine(std::string_view program, const CommandLine& line) {
+    std::string text(program);
+    text += ": ";
+    text += line.problem;
+    text += " (try '";
+    text += program;
+    text += " --help')\n";
+    return text;
+}
+
+std::string VersionText(std::string_view program) {
+    return "Tumbarok " TUMBAROK_VERSION "\n" + std::string(program) + ", " TUMBAROK_BUILD "\n";
+}
+
+namespace {
+
+constexpr std::string_view OptionsHelp =
+           "Options:\n"
+           "  --terminal   play in this terminal (at least 80 x 25 characters)\n"
+           "  --window     play in a window of its own (not built in yet)\n"
+           "  --help       show this help and exit\n"
+           "  --version    show the version and the build and exit\n"
+           "Without an option the game runs in the terminal.\n";
+
+constexpr std::string_view ExitStatusHelp =
+           "Exit status:\n"
+           "  0    normal end (also after --help and --version)\n"
+           "  1    no terminal to run in\n"
+           "  2    file not found (a line 'Runtime error N: ...' goes to stderr)\n"
+           "  3    path not found\n"
+           "  4    too many open files\n"
+           "  5    access denied\n"
+           "  64   bad command line\n"
+           "  100  read past the end of a file\n"
+           "  101  write failed\n";
+
+}  // namespace
+
+std::string HelpText(std::string_view intro, std::string_view files) {
+    std::string text(intro);
+    text += OptionsHelp;
+    text += "\n";
+    text += files;
+    text += ExitStatusHelp;
+    return text;
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// The command line of the programs: what to do, and which front end to use.
+//
+// Without arguments a program runs as it always has. Parsing is pure: the
+// caller prints and exits, so the table of cases can be tested directly.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class Action { Run, Help, Version, UsageError };
+
+// Automatic: the window where one can be opened, else the terminal (until
+// the window front end exists, always the terminal).
+enum class FrontEnd { Automatic, Terminal, Window };
+
+// Exit status of a usage error: sysexits' EX_USAGE, apart from the runtime
+// error numbers (2-5, 100, 101) and from 1 (no terminal to run in).
+inline constexpr int UsageErrorStatus = 64;
+
+struct CommandLine {
+    Action action = Action::Run;
+    FrontEnd frontEnd = FrontEnd::Automatic;
+    std::string problem;  // for UsageError: what was wrong, e.g. "unknown option '--x'"
+};
+
+// `args` without the program name.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The one line for stderr after a usage error, pointing to --help.
+std::string UsageErrorLine(std::string_view program, const CommandLine& line);
+
+// "Tumbarok 2.42" and a line naming the build.
+std::string VersionText(std::string_view program);
+
+// --help: the program's own usage and files around the options and exit
+// statuses that every program shares.
+std::string HelpText(std::string_view intro, std::string_view files);
+
+}  // namespace platform
