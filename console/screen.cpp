@@ -29,7 +29,8 @@ void DrawFrame(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b, c
 }  // namespace
 
 void DrawDoubleFrame(Io& io, std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
-    static constexpr std::uint8_t Glyphs[6] = {201, 205, 187, 186, 200, 188};  // ╔ ═ ╗ ║ ╚ ╝
+    static constexpr std::uint8_t Glyphs[6] = {Glyph(U'╔'), Glyph(U'═'), Glyph(U'╗'),
+                                               Glyph(U'║'), Glyph(U'╚'), Glyph(U'╝')};
     auto& screen = io.pc.Screen();
     DrawFrame(left, top, right, bottom, Glyphs, [&](int column, int row, std::uint8_t ch) {
         screen.Poke(TextCellOffset(static_cast<std::int16_t>(column), static_cast<std::int16_t>(row)), ch);
@@ -37,7 +38,8 @@ void DrawDoubleFrame(Io& io, std::int16_t left, std::int16_t top, std::int16_t r
 }
 
 void DrawSingleFrame(Io& io, std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
-    static constexpr std::uint8_t Glyphs[6] = {218, 196, 191, 179, 192, 217};  // ┌ ─ ┐ │ └ ┘
+    static constexpr std::uint8_t Glyphs[6] = {Glyph(U'┌'), Glyph(U'─'), Glyph(U'┐'),
+                                               Glyph(U'│'), Glyph(U'└'), Glyph(U'┘')};
     const int x = io.con.WhereX(), y = io.con.WhereY();
     DrawFrame(left, top, right, bottom, Glyphs, [&](int column, int row, std::uint8_t ch) {
         io.con.GotoXY(column, row);
@@ -49,7 +51,7 @@ void DrawSingleFrame(Io& io, std::int16_t left, std::int16_t top, std::int16_t r
 void CoverCursor(Io& io, std::uint8_t blockColour, std::uint8_t textColour) {
     io.con.TextColor(blockColour);
     const int x = io.con.WhereX(), y = io.con.WhereY();
-    io.con.Write(std::uint8_t{219});
+    io.con.Write(FullBlock);
     io.con.GotoXY(x, y);
     io.con.TextColor(textColour);
 }
@@ -60,8 +62,8 @@ std::uint8_t ReadAllowedKey(Io& io, const CharSet& allowed) {
     const bool extended = set.Shares(ExtendedKeys);
     for (;;) {
         std::uint8_t code = io.pc.ReadKey();
-        if (extended && code == 0) code = io.pc.ReadKey();
-        if (code == 27 && !set.Contains(27)) {
+        if (extended && code == Key::Extended) code = io.pc.ReadKey();
+        if (code == Key::Esc && !set.Contains(Key::Esc)) {
             io.state.QuitRequested = 1;
             return code;
         }
@@ -92,12 +94,12 @@ void ReadName(Io& io, ShortString& name) {
     for (;;) {
         key = ReadAllowedKey(io, NameKeys);
         if (io.state.QuitRequested == 1) break;
-        if (key != 13 && key != 8 && k < 16) {
+        if (key != Key::Enter && key != Key::Backspace && k < 16) {
             w.Chars[w.Length++] = key;
             ++k;
             io.con.Write(key);
         }
-        if (key == 8 && k > 0) {
+        if (key == Key::Backspace && k > 0) {
             --w.Length;
             io.con.GotoXY(startX, startY);
             for (int i = 0; i < 18; ++i) io.con.Write(std::uint8_t{' '});
@@ -105,7 +107,7 @@ void ReadName(Io& io, ShortString& name) {
             io.con.Write(w.View());
             --k;
         }
-        if (key == 13 && k > 0) break;
+        if (key == Key::Enter && k > 0) break;
     }
     name = w;
 }
@@ -125,12 +127,12 @@ void ReadNumber(Io& io, std::int16_t width, std::int16_t& value) {
     for (;;) {
         key = ReadAllowedKey(io, length == 0 ? DigitKeys : DigitEditKeys);
         if (io.state.QuitRequested == 1) return;
-        if (key != 13 && key != 8 && k < width) {
+        if (key != Key::Enter && key != Key::Backspace && k < width) {
             if (length < 3) digits[length++] = key;
             ++k;
             io.con.Write(key);
         }
-        if (key == 8 && k > 0) {
+        if (key == Key::Backspace && k > 0) {
             --length;
             io.con.GotoXY(startX, startY);
             const int blanks = width == 3 ? 4 : width == 2 ? 2 : 0;
@@ -139,7 +141,7 @@ void ReadNumber(Io& io, std::int16_t width, std::int16_t& value) {
             for (int i = 0; i < length; ++i) io.con.Write(digits[i]);
             --k;
         }
-        if (key == 13 && k > 0) break;
+        if (key == Key::Enter && k > 0) break;
     }
     int number = 0;
     for (int i = 0; i < length; ++i) number = number * 10 + (digits[i] - '0');

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "console/io.hpp"
+#include "console/pc_names.hpp"
 
 namespace console {
 
@@ -42,13 +43,14 @@ private:
     std::array<std::uint8_t, 32> bits_{};
 };
 
-inline constexpr CharSet ExtendedKeys{59, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+inline constexpr CharSet ExtendedKeys{Key::F1, Key::Home, Key::Up,   Key::PgUp, Key::Left, Key::Right,
+                                      Key::End, Key::Down, Key::PgDn, Key::Ins,  Key::Del};
 inline constexpr CharSet NameStartKeys = CharSet::Range(33, 173);
-inline constexpr CharSet NameKeys = CharSet{8, 13} + CharSet::Range(32, 173);
-inline constexpr CharSet DigitKeys = CharSet::Range(48, 57);
-inline constexpr CharSet DigitEditKeys = CharSet{8, 13} + CharSet::Range(48, 57);
-inline constexpr CharSet TitleScreenKeys = CharSet{13, 27, 32} + CharSet::Range(48, 125);
-inline constexpr CharSet ResetMenuKeys{49, 50, 51, 52, 57};
+inline constexpr CharSet NameKeys = CharSet{Key::Backspace, Key::Enter} + CharSet::Range(32, 173);
+inline constexpr CharSet DigitKeys = CharSet::Range('0', '9');
+inline constexpr CharSet DigitEditKeys = CharSet{Key::Backspace, Key::Enter} + DigitKeys;
+inline constexpr CharSet TitleScreenKeys = CharSet{Key::Enter, Key::Esc, Key::Space} + CharSet::Range('0', '}');
+inline constexpr CharSet ResetMenuKeys{'1', '2', '3', '4', '9'};
 
 // A name as the score files store it: a length byte and up to 255 PC codes.
 struct ShortString {

@@ -1,5 +1,8 @@
 #include "scores/score_screen.hpp"
 
+#include <array>
+
+#include "console/draw.hpp"
 #include "console/timing.hpp"
 
 using namespace platform::literals;
@@ -8,7 +11,11 @@ namespace scores {
 
 namespace {
 
-constexpr platform::PcText Banner[5] = {
+namespace Colour = console::Colour;
+using console::ParkCursor;
+using console::WriteAt;
+
+constexpr std::array<platform::PcText, 5> Banner = {
     "   ██  ██ ▀██▀ ▄████   ██  ██     ▄████  ▄████▄  ▄████▄  █████▄  ████  ▄████"_pc,
     "   ██  ██  ██  ██      ██  ██     ██     ██  ▀▀  ██  ██  ██  ██  ██    ██    "_pc,
     "   ██████  ██  ██ ▄▄   ██████     ▀███▄  ██      ██  ██  █████▀  ████  ▀███▄ "_pc,
@@ -71,38 +78,12 @@ const EntryColumns& ColumnsFor(int rank) { return rank <= 6 ? LeftColumns : Righ
 // Ranks 10 to 12 have two digits: their number starts one column earlier.
 int RankColumn(int rank) { return rank >= 10 ? ColumnsFor(rank).Rank - 1 : ColumnsFor(rank).Rank; }
 
-bool IsBlockGlyph(std::uint16_t ch) { return ch == 219 || ch == 223 || ch == 220; }
+constexpr int BannerBottom = BannerTop + static_cast<int>(Banner.size()) - 1;
 
 void ReadBannerBack(console::Io& io, console::ScreenSnapshot& snapshot) {
-    io.con.Window(1, 1, 80, 25);
-    io.con.TextBackground(0);
-    io.con.TextColor(0);
-    io.con.ClrScr();
-    for (int i = 0; i < 5; ++i) {
-        io.con.GotoXY(1, BannerTop + i);
-        io.con.Write(Banner[i]);
-    }
-    const auto& screen = io.pc.Screen();
-    for (int c = 1; c <= 80; ++c)
-        for (int y = BannerTop; y < BannerTop + 5; ++y)
-            snapshot.At(c, y) = screen.Peek(
-                console::TextCellOffset(static_cast<std::int16_t>(c), static_cast<std::int16_t>(y)));
-}
-
-void DrawWall(console::Io& io) {
-    io.con.TextBackground(4);
-    io.con.TextColor(0);
-    io.con.ClrScr();
-    for (int y = 1; y <= 24; ++y) {
-        const bool lineA = y % 2 == 1;
-        io.con.GotoXY(1, y);
-        for (int i = 0; i < 19; ++i) io.con.Write(lineA ? "─┴─┬"_pc : "─┬─┴"_pc);
-        io.con.Write(lineA ? "─┴──"_pc : "─┬──"_pc);
-    }
-    // Line A short of its last character: the bottom-right cell would scroll.
-    io.con.GotoXY(1, 25);
-    for (int i = 0; i < 19; ++i) io.con.Write("─┴─┬"_pc);
-    io.con.Write("─┴─"_pc);
+    console::ClearForReadBack(io);
+    console::WriteLines(io, 1, BannerTop, Banner);
+    console::ReadBack(io, snapshot, BannerTop, BannerBottom);
 }
 
 void BuildTones(console::Io& io, const BuildSegment& segment, int c, std::uint16_t highTone) {
@@ -115,25 +96,17 @@ void BuildTones(console::Io& io, const BuildSegment& segment, int c, std::uint16
 
 void BuildBanner(console::Io& io, const console::ScreenSnapshot& snapshot, const VariantLook& look,
                  std::uint8_t readBackFailed) {
-    io.con.TextColor(15);
-    for (int c = 1; c <= 80; ++c) {
-        const BuildSegment& segment = BuildSegments[(c - 1) / 20];
-        if (!segment.EveryCell) BuildTones(io, segment, c, look.HighTone);
-        for (int y = BannerTop; y < BannerTop + 5; ++y) {
-            if (segment.EveryCell) BuildTones(io, segment, c, look.HighTone);
-            const std::uint16_t ch = snapshot.At(c, y);
-            if (!IsBlockGlyph(ch)) continue;
-            io.con.GotoXY(c, y);
-            io.con.Write(static_cast<std::uint8_t>(ch));
-        }
-    }
+    io.con.TextColor(Colour::White);
+    const auto tones = [&](int column, int row) {
+        const BuildSegment& segment = BuildSegments[(column - 1) / 20];
+        if (segment.EveryCell || row == BannerTop) BuildTones(io, segment, column, look.HighTone);
+    };
+    console::BuildUpBlocks(io, snapshot, BannerTop, BannerBottom, tones, [](int, int) {});
     io.pc.NoSound();
-    io.con.TextColor(15);
+    io.con.TextColor(Colour::White);
     if (readBackFailed == 1) {
-        for (int i = 0; i < 5; ++i) {
-            io.con.GotoXY(4, BannerTop + i);
-            io.con.Write(Banner[i].substr(3));
-        }
+        for (std::size_t i = 0; i < Banner.size(); ++i)
+            WriteAt(io, 4, BannerTop + static_cast<int>(i), Banner[i].substr(3));
     }
 }
 
@@ -141,21 +114,21 @@ void SweepBar(console::Io& io, const VariantLook& look, std::uint8_t language) {
     const platform::PcText barText = look.BarText.For(language);
     for (int p = 1; p <= 11; ++p) {
         io.con.Window(4, p + 10, 76, p + 11);
-        io.con.TextBackground(0);
-        io.con.TextColor(4);
+        io.con.TextBackground(Colour::Black);
+        io.con.TextColor(Colour::Red);
         io.con.ClrScr();
         io.con.GotoXY(37, 1);
-        io.con.Write(std::uint8_t{219});
+        io.con.Write(console::FullBlock);
         io.con.Window(4, p + 11, 76, p + 11);
-        io.con.TextBackground(1);
-        io.con.TextColor(15);
+        io.con.TextBackground(Colour::Blue);
+        io.con.TextColor(Colour::White);
         io.con.ClrScr();
         if (!barText.empty()) {
             io.con.GotoXY(21, 1);
             io.con.Write(barText);
         }
         io.con.GotoXY(1, 1);
-        console::CoverCursor(io, 1, 15);
+        console::CoverCursor(io, Colour::Blue, Colour::White);
         console::Tone(io, static_cast<std::uint16_t>(65 * p + 200));
         console::TimedWait(io, 30);
     }
@@ -164,8 +137,8 @@ void SweepBar(console::Io& io, const VariantLook& look, std::uint8_t language) {
 
 void DrawListFrame(console::Io& io, std::uint8_t language) {
     io.con.Window(4, 11, 76, 22);
-    io.con.TextBackground(0);
-    io.con.TextColor(15);
+    io.con.TextBackground(Colour::Black);
+    io.con.TextColor(Colour::White);
     io.con.ClrScr();
     const platform::PcText levelTitle = language == console::lang::English ? "  Lev.  "_pc : "  Niv.  "_pc;
     io.con.GotoXY(3, 2);
@@ -174,30 +147,29 @@ void DrawListFrame(console::Io& io, std::uint8_t language) {
         io.con.GotoXY(7, 2);
         io.con.Write(word);
     }
-    io.con.TextColor(10);
+    io.con.TextColor(Colour::LightGreen);
     io.con.Write("   Score"_pc);
-    io.con.TextColor(9);
+    io.con.TextColor(Colour::LightBlue);
     io.con.Write(levelTitle);
-    io.con.TextColor(15);
+    io.con.TextColor(Colour::White);
     io.con.Write(SecondWord.For(language));
-    io.con.TextColor(10);
+    io.con.TextColor(Colour::LightGreen);
     io.con.Write("          Score"_pc);
-    io.con.TextColor(9);
+    io.con.TextColor(Colour::LightBlue);
     io.con.Write(levelTitle.substr(0, 6));
-    io.con.TextColor(4);
-    io.con.TextBackground(0);
+    io.con.TextColor(Colour::Red);
+    io.con.TextBackground(Colour::Black);
     for (int y = 1; y <= 12; ++y) {
         io.con.GotoXY(37, y);
-        io.con.Write(std::uint8_t{219});
+        io.con.Write(console::FullBlock);
     }
 }
 
 void WriteTitle(console::Io& io, platform::PcText text, std::int16_t x) {
-    io.con.TextColor(4);
+    io.con.TextColor(Colour::Red);
     io.con.GotoXY(x, 11);
     io.con.Write(text);
-    io.con.GotoXY(1, 1);
-    console::CoverCursor(io, 0, 0);
+    ParkCursor(io);
 }
 
 void WriteEntries(console::Io& io, const ScoreList& list, const VariantLook& look, std::uint8_t language) {
@@ -206,7 +178,7 @@ void WriteEntries(console::Io& io, const ScoreList& list, const VariantLook& loo
         const ScoreEntry& entry = list[static_cast<std::size_t>(k - 1)];
         const EntryColumns& columns = ColumnsFor(k);
         const int row = EntryRow(k);
-        io.con.TextColor(14);
+        io.con.TextColor(Colour::Yellow);
         console::Tone(io, static_cast<std::uint16_t>(920 - 60 * k));
         console::TimedWait(io, 40);
         io.con.GotoXY(RankColumn(k), row);
@@ -214,18 +186,17 @@ void WriteEntries(console::Io& io, const ScoreList& list, const VariantLook& loo
         io.con.Write("  "_pc);
         io.con.Write(entry.Name.View());
         io.con.GotoXY(RankColumn(k), row);
-        io.con.TextColor(4);
+        io.con.TextColor(Colour::Red);
         io.con.Write(k);
         // Wider numbers start further left so that they all end in one column.
-        io.con.TextColor(2);
+        io.con.TextColor(Colour::Green);
         const int scoreShift = entry.Score >= 1000 ? 2 : entry.Score >= 100 ? 1 : 0;
         io.con.GotoXY(columns.Score - scoreShift, row);
         io.con.Write(static_cast<long>(entry.Score));
-        io.con.TextColor(3);
+        io.con.TextColor(Colour::Cyan);
         io.con.GotoXY(entry.Level > 9 ? columns.Level - 1 : columns.Level, row);
         io.con.Write(static_cast<long>(entry.Level));
-        io.con.GotoXY(1, 1);
-        console::CoverCursor(io, 0, 0);
+        ParkCursor(io);
         if (k == 6) WriteTitle(io, frisian ? look.FrisianLeftTitle : look.LeftTitle, look.LeftX);
         if (k == 12) {
             WriteTitle(io, frisian ? look.FrisianRightTitle : look.RightTitle, look.RightX);
@@ -257,14 +228,14 @@ void ShowScoreList(console::Io& io, std::uint8_t language, console::ScreenSnapsh
     const int rank = PlaceResult(list, level, total);
 
     ReadBannerBack(io, snapshot);
-    DrawWall(io);
+    console::DrawBrickWall(io);
     BuildBanner(io, snapshot, look, readBackFailed);
     SweepBar(io, look, language);
     DrawListFrame(io, language);
     WriteEntries(io, list, look, language);
 
     if (rank > 0) {
-        io.con.TextColor(14);
+        io.con.TextColor(Colour::Yellow);
         io.con.GotoXY(ColumnsFor(rank).Name, EntryRow(rank));
         ReadName(io, list[static_cast<std::size_t>(rank - 1)].Name);
         SaveScoreList(mode, list);

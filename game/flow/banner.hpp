@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "console/pc_names.hpp"
 #include "platform/pc_text.hpp"
 
 namespace game::banner {
@@ -66,11 +67,9 @@ constexpr platform::PcText DirectLine(platform::PcText line, std::size_t indent)
     return rest;
 }
 
-constexpr bool IsBlockGlyph(unsigned code) { return code == 219 || code == 223 || code == 220; }
-
 constexpr bool OnlyBlockGlyphs(platform::PcText line) {
     for (char ch : line)
-        if (ch != ' ' && !IsBlockGlyph(static_cast<unsigned char>(ch))) return false;
+        if (ch != ' ' && !console::IsBlockGlyph(static_cast<unsigned char>(ch))) return false;
     return true;
 }
 
@@ -91,6 +90,6 @@ static_assert(AllLines(TitleBarok, 71, 77, 9) && TitleBarok[0][9] != ' ');
 static_assert(AllLines(TitleBarokDirect, 61, 69, 0));
 static_assert(AllLines(MenuBanner, 74, 74, MenuBannerIndent));
 // The read-back probe: the top-left cell of the T at (17, 3).
-static_assert(platform::PcAt(TitleTum[0], 16) == 219);
+static_assert(platform::PcAt(TitleTum[0], 16) == console::FullBlock);
 
 }  // namespace game::banner

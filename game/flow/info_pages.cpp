@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/draw.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
 
@@ -10,6 +11,8 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
+namespace Colour = console::Colour;
+namespace Key = console::Key;
 using console::Texts;
 using platform::PcText;
 
@@ -196,9 +199,9 @@ struct ExampleBlock {
 constexpr int BlockColumn = 9;
 
 constexpr std::array<ExampleBlock, 3> Example{{
-    {20, " 2 "_pc, 3, {"  blokje 3"_pc, "  bloque 3"_pc, "  cube 3"_pc, {}, "  blokje 3"_pc}},
-    {21, " 5 "_pc, 5, {"  blokje 2"_pc, "  bloque 2"_pc, "  cube 2"_pc, {}, "  blokje 2"_pc}},
-    {22, " 3 "_pc, 2, {"  blokje 1"_pc, "  bloque 1"_pc, "  cube 1"_pc, {}, "  blokje 1"_pc}},
+    {20, " 2 "_pc, Colour::Cyan, {"  blokje 3"_pc, "  bloque 3"_pc, "  cube 3"_pc, {}, "  blokje 3"_pc}},
+    {21, " 5 "_pc, Colour::Magenta, {"  blokje 2"_pc, "  bloque 2"_pc, "  cube 2"_pc, {}, "  blokje 2"_pc}},
+    {22, " 3 "_pc, Colour::Green, {"  blokje 1"_pc, "  bloque 1"_pc, "  cube 1"_pc, {}, "  blokje 1"_pc}},
 }};
 
 // Body positions are given on the screen; the body window is offset.
@@ -213,17 +216,17 @@ void WriteBody(platform::TextConsole& con, int column, int row, PcText text) {
 }
 
 void WriteArrowGroup(platform::TextConsole& con, PcText conjunction) {
-    con.TextColor(11);
+    con.TextColor(Colour::LightCyan);
     con.Write("[←]"_pc);
-    con.TextColor(15);
+    con.TextColor(Colour::White);
     con.Write(","_pc);
-    con.TextColor(11);
+    con.TextColor(Colour::LightCyan);
     con.Write(" [→]"_pc);
-    con.TextColor(15);
+    con.TextColor(Colour::White);
     con.Write(conjunction);
-    con.TextColor(11);
+    con.TextColor(Colour::LightCyan);
     con.Write(" [↓]"_pc);
-    con.TextColor(15);
+    con.TextColor(Colour::White);
     con.Write(" . "_pc);
 }
 
@@ -236,9 +239,9 @@ void DrawFirstPage(platform::TextConsole& con, std::uint8_t language) {
         if (line.Arrows) WriteArrowGroup(con, page->And);
         if (i == 1) {
             // The product name in capitals over the start of the first line.
-            con.TextColor(11);
+            con.TextColor(Colour::LightCyan);
             WriteBody(con, TextColumn, page->Lines[0].Row, Name);
-            con.TextColor(15);
+            con.TextColor(Colour::White);
         }
     }
 }
@@ -247,18 +250,18 @@ void DrawSecondPage(platform::TextConsole& con, std::uint8_t language) {
     const bool frisian = language == console::lang::Frisian;
     WriteBody(con, TextColumn, 4, IntroFirst.For(language));
     WriteBody(con, TextColumn, 6, IntroSecond.For(language));
-    con.TextColor(11);
+    con.TextColor(Colour::LightCyan);
     for (const VariantName& name : VariantNames) WriteBody(con, TextColumn, name.Row, frisian ? name.Frisian : name.Common);
-    con.TextColor(15);
+    con.TextColor(Colour::White);
     for (const RuleLine& rule : RuleLines) WriteBody(con, RuleColumn, rule.Row, rule.Text.For(language));
     for (const ExampleBlock& block : Example) {
         WriteBody(con, TextColumn, block.Row, "       →"_pc);
         con.Write(block.Label.For(language));
-        con.TextColor(0);
+        con.TextColor(Colour::Black);
         con.TextBackground(block.Background);
         WriteBody(con, BlockColumn, block.Row, block.Block);
-        con.TextBackground(0);
-        con.TextColor(15);
+        con.TextBackground(Colour::Black);
+        con.TextColor(Colour::White);
     }
 }
 
@@ -267,23 +270,23 @@ void WriteTitle(console::Io& io, int colour) {
     io.con.GotoXY(1, 1);
     io.con.Write(Title);
     io.con.GotoXY(1, 1);
-    console::CoverCursor(io, 0, 0);
+    console::CoverCursor(io, Colour::Black, Colour::Black);
     console::TimedWaitOrKey(io, BlinkHalfMs);
 }
 
 // The last page turns back only, the first forward only.
 bool AllowedOn(int page, std::uint8_t key) {
-    if (key == 27) return true;
-    if (page == 1) return key == 80 || key == 81;
-    return key == 72 || key == 73;
+    if (key == Key::Esc) return true;
+    if (page == 1) return key == Key::Down || key == Key::PgDn;
+    return key == Key::Up || key == Key::PgUp;
 }
 
 }  // namespace
 
 std::uint8_t ShowInfoPage(console::Io& io, const ProgramState& state, int page) {
     platform::TextConsole& con = io.con;
-    con.Window(1, 1, 80, 25);
-    con.TextColor(7);
+    console::WholeScreen(io);
+    con.TextColor(Colour::LightGrey);
     con.GotoXY(71, 1);
     con.Write(page == 1 ? "- 1 -"_pc : "- 2 -"_pc);
     if (page == 2) {
@@ -293,17 +296,17 @@ std::uint8_t ShowInfoPage(console::Io& io, const ProgramState& state, int page) 
     }
 
     con.Window(BodyLeft, BodyTop, 80, 23);
-    con.TextBackground(0);
+    con.TextBackground(Colour::Black);
     con.ClrScr();
-    con.TextColor(15);
+    con.TextColor(Colour::White);
     if (page == 1) DrawFirstPage(con, state.Language);
     if (page == 2) DrawSecondPage(con, state.Language);
 
     for (;;) {
-        con.Window(1, 1, 80, 25);
-        con.TextBackground(0);
-        WriteTitle(io, 11);
-        WriteTitle(io, 3);
+        console::WholeScreen(io);
+        con.TextBackground(Colour::Black);
+        WriteTitle(io, Colour::LightCyan);
+        WriteTitle(io, Colour::Cyan);
         if (io.pc.KeyPressed()) {
             // One code at a time: the 0 before a scan code is simply dropped.
             const std::uint8_t key = io.pc.ReadKey();
@@ -314,21 +317,21 @@ std::uint8_t ShowInfoPage(console::Io& io, const ProgramState& state, int page) 
 
 void InfoPages(console::Io& io, const ProgramState& state) {
     platform::TextConsole& con = io.con;
-    con.Window(1, 1, 80, 25);
-    con.TextBackground(0);
-    con.TextColor(11);
+    console::WholeScreen(io);
+    con.TextBackground(Colour::Black);
+    con.TextColor(Colour::LightCyan);
     con.ClrScr();
     con.GotoXY(1, 1);
     con.Write(Title);
 
-    con.TextColor(7);
+    con.TextColor(Colour::LightGrey);
     con.GotoXY(45, 1);
     con.Write(LanguageLabel.For(state.Language));
 
     constexpr PcText Rule =
         "────────────────────────────────────────────────────────────────────────────────"_pc;
     static_assert(Rule.size() == 80);
-    con.TextColor(12);
+    con.TextColor(Colour::LightRed);
     con.GotoXY(1, 2);
     con.Write(Rule);
     con.GotoXY(1, 25);
@@ -340,9 +343,9 @@ void InfoPages(console::Io& io, const ProgramState& state) {
     std::uint8_t key = 0;
     do {
         key = ShowInfoPage(io, state, page);
-        if (key == 80 || key == 81) ++page;
-        if (key == 72 || key == 73) --page;
-    } while (key != 27);
+        if (key == Key::Down || key == Key::PgDn) ++page;
+        if (key == Key::Up || key == Key::PgUp) --page;
+    } while (key != Key::Esc);
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/draw.hpp"
 #include "console/screen.hpp"
 
 namespace game {
@@ -9,6 +10,7 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
+namespace Colour = console::Colour;
 using console::Texts;
 
 struct Place {
@@ -105,31 +107,31 @@ void LevelChoice(console::Io& io, ProgramState& state, std::int16_t& level) {
     platform::TextConsole& con = io.con;
     const std::uint8_t language = state.Language;
 
-    con.Window(1, 1, 80, 25);
-    con.TextBackground(0);
-    con.TextColor(11);
+    console::WholeScreen(io);
+    con.TextBackground(Colour::Black);
+    con.TextColor(Colour::LightCyan);
     con.ClrScr();
 
-    con.TextColor(3);
+    con.TextColor(Colour::Cyan);
     console::DrawSingleFrame(io, 17, 10, 62, 14);
 
-    con.TextColor(11);
+    con.TextColor(Colour::LightCyan);
     WriteAt(con, PromptAt, Prompt.For(language));
 
     if (state.GameMode >= 1 && state.GameMode <= Variants.size()) {
         const VariantPage& variant = Variants[state.GameMode - 1u];
-        con.TextColor(3);
+        con.TextColor(Colour::Cyan);
         WriteAt(con, TitleAt, variant.Name.For(language));
-        con.TextColor(10);
+        con.TextColor(Colour::LightGreen);
         WriteAt(con, variant.HeadingAt, variant.Heading.For(language));
-        con.TextColor(2);
+        con.TextColor(Colour::Green);
         for (int i = 0; i < variant.RuleCount; ++i) {
             const RuleLine& rule = variant.Rules[static_cast<std::size_t>(i)];
             WriteAt(con, rule.At, rule.Text.For(language));
         }
     }
 
-    con.TextColor(15);
+    con.TextColor(Colour::White);
     const int x = EntryColumn(language);
     do {
         con.GotoXY(x, PromptRow);

@@ -1,5 +1,6 @@
 #include "game/flow/main_menu.hpp"
 
+#include "console/draw.hpp"
 #include "console/language_file.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
@@ -10,7 +11,11 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
+namespace Colour = console::Colour;
+namespace Key = console::Key;
+using console::ParkCursor;
 using console::Texts;
+using console::WriteAt;
 
 // --- texts of the first drawing -------------------------------------------
 constexpr Texts SoundLabel{
@@ -70,44 +75,16 @@ struct KeyAction {
 // Codes are read one at a time, so the 0 of an extended key is just another
 // unlisted code, and ";" "<" "=" "H" "P" act as F1 F2 F3 Up Down.
 constexpr KeyAction Dispatch[] = {
-    {13, Action::Leave},         {'1', Action::LeaveWithMode}, {'2', Action::LeaveWithMode},
-    {'3', Action::LeaveWithMode}, {'4', Action::LeaveWithMode}, {59, Action::Leave},
-    {60, Action::ToggleSound},   {61, Action::NextLanguage},  {72, Action::MoveUp},
-    {80, Action::MoveDown},      {'X', Action::Leave},         {'x', Action::Leave},
+    {Key::Enter, Action::Leave},        {'1', Action::LeaveWithMode}, {'2', Action::LeaveWithMode},
+    {'3', Action::LeaveWithMode},       {'4', Action::LeaveWithMode}, {Key::F1, Action::Leave},
+    {Key::F2, Action::ToggleSound},     {Key::F3, Action::NextLanguage}, {Key::Up, Action::MoveUp},
+    {Key::Down, Action::MoveDown},      {'X', Action::Leave},         {'x', Action::Leave},
 };
 
 void LeftPanel(console::Io& io) { io.con.Window(12, 10, 30, 24); }
 void RightPanel(console::Io& io) { io.con.Window(39, 12, 69, 21); }
 
-void WriteAt(console::Io& io, int column, int row, platform::PcText text) {
-    io.con.GotoXY(column, row);
-    io.con.Write(text);
-}
-
-void ParkCursor(console::Io& io) {
-    io.con.GotoXY(1, 1);
-    console::CoverCursor(io, 0, 0);
-}
-
 int ValueColumn(std::uint8_t language) { return language == console::lang::Frisian ? 19 : 22; }
-
-void WriteRepeated(console::Io& io, platform::PcText unit, int times, platform::PcText tail) {
-    for (int i = 0; i < times; ++i) io.con.Write(unit);
-    io.con.Write(tail);
-}
-
-void DrawWall(console::Io& io) {
-    for (int row = 1; row <= 24; ++row) {
-        io.con.GotoXY(1, row);
-        if (row % 2 == 1)
-            WriteRepeated(io, "─┴─┬"_pc, 19, "─┴──"_pc);
-        else
-            WriteRepeated(io, "─┬─┴"_pc, 19, "─┬──"_pc);
-    }
-    // One short of the bottom-right cell, so the screen does not scroll.
-    io.con.GotoXY(1, 25);
-    WriteRepeated(io, "─┴─┬"_pc, 19, "─┴─"_pc);
-}
 
 std::uint16_t BuildUpTone(int column) {
     for (const ColumnTone& t : BuildUpTones)
@@ -116,41 +93,33 @@ std::uint16_t BuildUpTone(int column) {
 }
 
 void BuildUpBanner(console::Io& io, const ProgramState& state) {
-    io.con.TextColor(15);
-    for (int c = 1; c <= 80; ++c) {
-        const std::uint16_t hz = BuildUpTone(c);
-        for (int y = 1; y <= 25; ++y) {
-            const std::uint16_t code = state.ScreenSnapshot.At(c, y);
-            if (banner::IsBlockGlyph(code)) {
-                io.con.GotoXY(c, y);
-                io.con.Write(static_cast<std::uint8_t>(code));
-            }
-            if (hz != 0) console::Tone(io, hz);
-            if (c % 2 == 0) console::TimedWait(io, 1);
-        }
-    }
+    io.con.TextColor(Colour::White);
+    console::BuildUpBlocks(io, state.ScreenSnapshot, 1, 25, [](int, int) {}, [&](int column, int) {
+        if (const std::uint16_t hz = BuildUpTone(column); hz != 0) console::Tone(io, hz);
+        if (column % 2 == 0) console::TimedWait(io, 1);
+    });
 }
 
 void DrawSoundValue(console::Io& io, std::uint8_t language, std::uint8_t soundOn, const Texts& on,
                     const Texts& off) {
-    io.con.TextColor(15);
+    io.con.TextColor(Colour::White);
     WriteAt(io, ValueColumn(language), 5, soundOn == 1 ? on.For(language) : off.For(language));
 }
 
 void DrawRightPanelTexts(console::Io& io, const ProgramState& state) {
     const std::uint8_t language = state.Language;
-    io.con.TextBackground(0);
+    io.con.TextBackground(Colour::Black);
     const platform::PcText keys[] = {"      F1"_pc, "      F2"_pc, "      F3"_pc, "      X"_pc};
     const platform::PcText labels[] = {"  -  Info"_pc, SoundLabel.For(language), LanguageName.For(language),
                                        EndLabel.For(language)};
     for (int i = 0; i < 4; ++i) {
-        io.con.TextColor(11);
+        io.con.TextColor(Colour::LightCyan);
         WriteAt(io, 1, 4 + i, keys[i]);
-        io.con.TextColor(3);
+        io.con.TextColor(Colour::Cyan);
         io.con.Write(labels[i]);
     }
     DrawSoundValue(io, language, state.SoundOn, SoundOnValue, SoundOffValue);
-    io.con.TextColor(4);
+    io.con.TextColor(Colour::Red);
     WriteAt(io, 1, 9, "            v2.42  "_pc);
 }
 
@@ -159,15 +128,15 @@ void SlideBar(console::Io& io) {
         console::Tone(io, BarTones[i - 10]);
         console::TimedWait(io, 20);
         io.con.Window(12, i, 30, i);
-        io.con.TextBackground(0);
+        io.con.TextBackground(Colour::Black);
         io.con.ClrScr();
         io.con.Window(12, i + 1, 30, i + 1);
-        io.con.TextBackground(1);
-        io.con.TextColor(15);
+        io.con.TextBackground(Colour::Blue);
+        io.con.TextColor(Colour::White);
         io.con.ClrScr();
         io.con.Write("      TUMBAROK "_pc);
         io.con.GotoXY(1, 1);
-        console::CoverCursor(io, 1, 15);
+        console::CoverCursor(io, Colour::Blue, Colour::White);
     }
     io.pc.NoSound();
 }
@@ -179,22 +148,22 @@ void WriteSingle(console::Io& io, int column, int row, int colour, platform::PcT
 
 void DrawLeftPanel(console::Io& io, std::uint8_t language) {
     LeftPanel(io);
-    io.con.TextBackground(0);
+    io.con.TextBackground(Colour::Black);
     io.con.ClrScr();
-    io.con.TextColor(12);
+    io.con.TextColor(Colour::LightRed);
     WriteAt(io, 1, 2, "      TUMBAROK"_pc);
-    io.con.TextColor(4);
+    io.con.TextColor(Colour::Red);
     for (int i = 0; i < static_cast<int>(std::size(Machine)); ++i) WriteAt(io, 1, MachineTop + i, Machine[i]);
-    io.con.TextColor(4);
+    io.con.TextColor(Colour::Red);
     WriteAt(io, 1, 14, PlayLine.For(language));
-    io.con.TextColor(12);
+    io.con.TextColor(Colour::LightRed);
     WriteAt(io, 4, 14, PlayKeyWord.For(language));
-    io.con.TextColor(3);
-    io.con.TextBackground(0);
+    io.con.TextColor(Colour::Cyan);
+    io.con.TextBackground(Colour::Black);
     for (int k = 1; k <= 4; ++k) WriteAt(io, 9, 2 * k + 3, Signs[k]);
-    WriteSingle(io, 7, 12, 2, "▄"_pc);
-    WriteSingle(io, 14, 12, 3, "▄"_pc);
-    WriteSingle(io, 6, 12, 5, "█"_pc);
+    WriteSingle(io, 7, 12, Colour::Green, "▄"_pc);
+    WriteSingle(io, 14, 12, Colour::Cyan, "▄"_pc);
+    WriteSingle(io, 6, 12, Colour::Magenta, "█"_pc);
     io.pc.NoSound();
 }
 
@@ -210,8 +179,8 @@ void DrawBox(console::Io& io, std::uint16_t mode) {
 
 void Unmark(console::Io& io, std::uint16_t mode) {
     const int s = 2 * mode + 3;
-    io.con.TextColor(3);
-    io.con.TextBackground(0);
+    io.con.TextColor(Colour::Cyan);
+    io.con.TextBackground(Colour::Black);
     WriteAt(io, 8, s - 1, "     "_pc);
     WriteAt(io, 8, s, UnmarkedSigns[mode]);
     WriteAt(io, 8, s + 1, "     "_pc);
@@ -221,16 +190,16 @@ void Unmark(console::Io& io, std::uint16_t mode) {
 // One blink, light grey then cyan; both halves end early on a waiting key.
 void BlinkBox(console::Io& io, std::uint16_t mode) {
     const int s = 2 * mode + 3;
-    io.con.TextBackground(0);
-    io.con.TextColor(7);
+    io.con.TextBackground(Colour::Black);
+    io.con.TextColor(Colour::LightGrey);
     DrawBox(io, mode);
-    io.con.TextColor(mode == mode::Multiplication ? 11 : 15);
+    io.con.TextColor(mode == mode::Multiplication ? Colour::LightCyan : Colour::White);
     io.con.GotoXY(10, s);
     io.con.Write(platform::PcAt(Signs[mode], 1));
     ParkCursor(io);
     console::TimedWaitOrKey(io, 76);
-    io.con.TextColor(3);
-    io.con.TextBackground(0);
+    io.con.TextColor(Colour::Cyan);
+    io.con.TextBackground(Colour::Black);
     DrawBox(io, mode);
     ParkCursor(io);
     console::TimedWaitOrKey(io, 76);
@@ -238,8 +207,8 @@ void BlinkBox(console::Io& io, std::uint16_t mode) {
 
 void ToggleSound(console::Io& io, ProgramState& state) {
     RightPanel(io);
-    io.con.TextBackground(0);
-    io.con.TextColor(15);
+    io.con.TextBackground(Colour::Black);
+    io.con.TextColor(Colour::White);
     const std::uint8_t language = state.Language;
     if (state.SoundOn == 1) {
         state.SoundOn = 0;
@@ -264,21 +233,21 @@ void NextLanguage(console::Io& io, ProgramState& state) {
     if (language == 6) language = console::lang::Dutch;
     state.Language = language;
 
-    io.con.TextBackground(0);
+    io.con.TextBackground(Colour::Black);
     RightPanel(io);
-    io.con.TextColor(3);
+    io.con.TextColor(Colour::Cyan);
     WriteAt(io, 14, 5, SwitchedSoundLabel.For(language));
     DrawSoundValue(io, language, state.SoundOn, SoundOnValue, SoundOffValue);
-    io.con.TextColor(11);
+    io.con.TextColor(Colour::LightCyan);
     WriteAt(io, 1, 6, "      F3"_pc);
-    io.con.TextColor(3);
+    io.con.TextColor(Colour::Cyan);
     io.con.Write(LanguageName.For(language));
-    io.con.TextColor(3);
+    io.con.TextColor(Colour::Cyan);
     WriteAt(io, 14, 7, SwitchedEndLabel.For(language));
     LeftPanel(io);
-    io.con.TextColor(4);
+    io.con.TextColor(Colour::Red);
     WriteAt(io, 1, 14, SwitchedPlayLine.For(language));
-    io.con.TextColor(12);
+    io.con.TextColor(Colour::LightRed);
     WriteAt(io, 4, 14, language == console::lang::Spanish ? "Intro"_pc : "Enter"_pc);
     ParkCursor(io);
     console::Tone(io, 700);
@@ -303,32 +272,22 @@ void MainMenu(console::Io& io, ProgramState& state, std::uint8_t& key, std::uint
     state.MenuEntryLanguage = state.Language;
 
     // Written black on black, to be read back and built up column by column.
-    con.Window(1, 1, 80, 25);
-    con.TextBackground(0);
-    con.TextColor(0);
-    con.ClrScr();
-    for (std::size_t i = 0; i < banner::MenuBanner.size(); ++i)
-        WriteAt(io, 2, 3 + static_cast<int>(i), banner::MenuBanner[i]);
-    for (std::int16_t c = 1; c <= 80; ++c)
-        for (std::int16_t y = 1; y <= 25; ++y)
-            state.ScreenSnapshot.At(c, y) = io.pc.Screen().Peek(console::TextCellOffset(c, y));
+    console::ClearForReadBack(io);
+    console::WriteLines(io, 2, 3, banner::MenuBanner);
+    console::ReadBack(io, state.ScreenSnapshot, 1, 25);
 
-    con.Window(1, 1, 80, 25);
-    con.TextBackground(4);
-    con.TextColor(0);
-    con.ClrScr();
-    DrawWall(io);
+    console::DrawBrickWall(io);
 
     BuildUpBanner(io, state);
     if (state.ScreenReadBackFailed == 1) {
-        con.TextColor(15);
+        con.TextColor(Colour::White);
         for (std::size_t i = 0; i < banner::MenuBanner.size(); ++i)
             WriteAt(io, 7, 3 + static_cast<int>(i),
                     banner::DirectLine(banner::MenuBanner[i], banner::MenuBannerIndent));
     }
 
     RightPanel(io);
-    con.TextBackground(0);
+    con.TextBackground(Colour::Black);
     con.ClrScr();
     for (std::uint16_t hz : PanelTones) {
         console::Tone(io, hz);

@@ -1,6 +1,11 @@
 #include "game/flow/program.hpp"
 
+#include "console/draw.hpp"
+
 namespace game {
+
+namespace Colour = console::Colour;
+namespace Key = console::Key;
 
 void TrimFloorRelief(ProgramState& state, std::int16_t startLevel) {
     // Each band keeps its relief only for a start high enough; tested one by one.
@@ -49,16 +54,16 @@ void RunProgram(platform::Machine& pc, ProgramState& state, const ProgramScreens
     for (;;) {
         state.QuitRequested = 0;
         screens.MainMenu(io, state, state.MenuKey, state.GameMode);
-        if (state.MenuKey == 59) screens.InfoPages(io, state);
-        if (state.MenuKey == 13 || (state.MenuKey >= '1' && state.MenuKey <= '4')) PlayGame(io, state, screens);
+        if (state.MenuKey == Key::F1) screens.InfoPages(io, state);
+        if (state.MenuKey == Key::Enter || (state.MenuKey >= '1' && state.MenuKey <= '4')) PlayGame(io, state, screens);
         pc.NoSound();
         if (state.MenuKey == 'x' || state.MenuKey == 'X') break;
     }
 
-    pc.Console().Window(1, 1, 80, 25);
-    pc.Console().TextColor(7);
-    pc.Console().TextBackground(0);
-    pc.Console().ClrScr();
+    console::WholeScreen(io);
+    io.con.TextColor(Colour::LightGrey);
+    io.con.TextBackground(Colour::Black);
+    io.con.ClrScr();
 }
 
 }  // namespace game

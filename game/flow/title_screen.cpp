@@ -1,5 +1,6 @@
 #include "game/flow/title_screen.hpp"
 
+#include "console/draw.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
 #include "game/flow/banner.hpp"
@@ -9,7 +10,10 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
+namespace Colour = console::Colour;
+namespace Key = console::Key;
 using console::Texts;
+using console::WriteAt;
 
 constexpr Texts CalibratingText{
     "       even geduld ...  "_pc,
@@ -46,25 +50,24 @@ constexpr int MessageColumn = 22;
 constexpr int MessageRow = 25;
 
 // Build-up colour of each letter row (index = row); rows 10 and 11 are empty.
-constexpr std::uint8_t RowColour[19] = {0, 0, 0, 1, 9, 3, 11, 3, 9, 1, 0, 0, 1, 9, 3, 11, 3, 9, 1};
+constexpr std::uint8_t RowColour[19] = {
+    0, 0, 0,
+    Colour::Blue, Colour::LightBlue, Colour::Cyan, Colour::LightCyan, Colour::Cyan, Colour::LightBlue, Colour::Blue,
+    0, 0,
+    Colour::Blue, Colour::LightBlue, Colour::Cyan, Colour::LightCyan, Colour::Cyan, Colour::LightBlue, Colour::Blue};
 
 constexpr int TumTop = 3;
 constexpr int BarokTop = 12;
 
-bool IsWallGlyph(std::uint16_t code) { return code == 179 || code == 196 || code == 217 || code == 218; }
+// The glyphs of the wall the light sweeps over.
+bool IsWallGlyph(std::uint16_t code) {
+    return code == console::Glyph(U'│') || code == console::Glyph(U'─') || code == console::Glyph(U'┘') ||
+           code == console::Glyph(U'┌');
+}
 
 int LanguageIndex(std::uint8_t language) { return language >= 1 && language <= 5 ? language : 0; }
 
-void TakeSnapshot(console::Io& io, console::ScreenSnapshot& snapshot) {
-    for (std::int16_t c = 1; c <= 80; ++c)
-        for (std::int16_t y = 1; y <= 25; ++y)
-            snapshot.At(c, y) = io.pc.Screen().Peek(console::TextCellOffset(c, y));
-}
-
-void WriteAt(console::Io& io, int column, int row, platform::PcText text) {
-    io.con.GotoXY(column, row);
-    io.con.Write(text);
-}
+void TakeSnapshot(console::Io& io, console::ScreenSnapshot& snapshot) { console::ReadBack(io, snapshot, 1, 25); }
 
 void WriteWall(console::Io& io) {
     for (int row = 1; row <= 23; row += 2) {
@@ -80,11 +83,11 @@ void WriteWall(console::Io& io) {
 }
 
 void WritePrompt(console::Io& io, std::uint8_t language, const Texts& prompt, const int (&confirmColumn)[6]) {
-    io.con.TextBackground(0);
-    io.con.TextColor(3);
+    io.con.TextBackground(Colour::Black);
+    io.con.TextColor(Colour::Cyan);
     WriteAt(io, MessageColumn, MessageRow, prompt.For(language));
     if (prompt.For(language).empty()) return;
-    io.con.TextColor(11);
+    io.con.TextColor(Colour::LightCyan);
     WriteAt(io, 23, MessageRow, "F2"_pc);
     WriteAt(io, confirmColumn[LanguageIndex(language)], MessageRow, ConfirmWord.For(language));
 }
@@ -107,10 +110,10 @@ void SweepLight(console::Io& io, const console::ScreenSnapshot& snapshot) {
                 const int c2 = c1 + 40 > 80 ? c1 + 40 - 80 : c1 + 40;
                 const int p1 = c1 - 1 == 0 ? 80 : c1 - 1;
                 const int p2 = c2 - 1 == 0 ? 80 : c2 - 1;
-                repaint(p1, i, 4);
-                repaint(c1, i, 12);
-                repaint(p2, i, 4);
-                repaint(c2, i, 12);
+                repaint(p1, i, Colour::Red);
+                repaint(c1, i, Colour::LightRed);
+                repaint(p2, i, Colour::Red);
+                repaint(c2, i, Colour::LightRed);
             }
         }
         if (io.pc.KeyPressed()) return;
@@ -124,61 +127,51 @@ void TitleScreen(console::Io& io, ProgramState& state, std::uint8_t& sound, std:
     platform::TextConsole& con = io.con;
 
     // Written black on black, only to see whether the buffer gives it back.
-    con.Window(1, 1, 80, 25);
-    con.TextBackground(0);
-    con.TextColor(0);
-    con.ClrScr();
-    for (std::size_t i = 0; i < banner::TitleTum.size(); ++i)
-        WriteAt(io, 1, TumTop + static_cast<int>(i), banner::TitleTum[i]);
-    for (std::size_t i = 0; i < banner::TitleBarok.size(); ++i)
-        WriteAt(io, 1, BarokTop + static_cast<int>(i), banner::TitleBarok[i]);
+    console::ClearForReadBack(io);
+    console::WriteLines(io, 1, TumTop, banner::TitleTum);
+    console::WriteLines(io, 1, BarokTop, banner::TitleBarok);
     TakeSnapshot(io, snapshot);
-    readBackFailed = snapshot.At(17, 3) == 219 ? 0 : 1;
+    readBackFailed = snapshot.At(17, 3) == console::FullBlock ? 0 : 1;
 
-    con.Window(1, 1, 80, 25);
-    con.TextBackground(0);
-    con.TextColor(4);
+    console::WholeScreen(io);
+    con.TextBackground(Colour::Black);
+    con.TextColor(Colour::Red);
     con.ClrScr();
     WriteWall(io);
 
-    for (int c = 1; c <= 80; ++c)
-        for (int y = 3; y <= 18; ++y) {
-            const std::uint16_t code = snapshot.At(c, y);
-            if (!banner::IsBlockGlyph(code)) continue;
-            con.TextColor(RowColour[y]);
-            con.GotoXY(c, y);
-            con.Write(static_cast<std::uint8_t>(code));
-        }
+    const auto rowColour = [&](int column, int row) {
+        if (console::IsBlockGlyph(snapshot.At(column, row))) con.TextColor(RowColour[row]);
+    };
+    console::BuildUpBlocks(io, snapshot, TumTop, BarokTop + 6, rowColour, [](int, int) {});
 
-    con.TextBackground(0);
-    con.TextColor(3);
+    con.TextBackground(Colour::Black);
+    con.TextColor(Colour::Cyan);
     WriteAt(io, MessageColumn, MessageRow, CalibratingText.For(state.Language));
-    console::CoverCursor(io, 0, 0);
+    console::CoverCursor(io, Colour::Black, Colour::Black);
     console::CalibrateDelay(io, state.DelayCalibration);
 
     WritePrompt(io, state.Language, PromptText, ConfirmColumn);
 
     TakeSnapshot(io, snapshot);
-    con.Window(1, 1, 80, 25);
-    con.TextBackground(0);
+    console::WholeScreen(io);
+    con.TextBackground(Colour::Black);
 
     if (readBackFailed == 0) {
         SweepLight(io, snapshot);
     } else {
-        con.TextColor(15);
+        con.TextColor(Colour::White);
         for (std::size_t i = 0; i < banner::TitleTum.size(); ++i)
             WriteAt(io, 17, TumTop + static_cast<int>(i),
                     banner::DirectLine(banner::TitleTum[i], banner::TitleTumIndent));
-        for (std::size_t i = 0; i < banner::TitleBarokDirect.size(); ++i)
-            WriteAt(io, 8, BarokTop + static_cast<int>(i), banner::TitleBarokDirect[i]);
+        console::WriteLines(io, 8, BarokTop, banner::TitleBarokDirect);
 
-        con.TextBackground(0);
-        con.TextColor(3);
+        con.TextBackground(Colour::Black);
+        con.TextColor(Colour::Cyan);
         console::CalibrateDelay(io, state.DelayCalibration);
 
         // The second prompt may be shorter than the first: blank the first
         // so that only the second stands on the line.
-        con.TextColor(3);
+        con.TextColor(Colour::Cyan);
         con.GotoXY(MessageColumn, MessageRow);
         for (std::size_t i = 0; i < PromptText.For(state.Language).size(); ++i) con.Write(std::uint8_t{' '});
         WritePrompt(io, state.Language, SecondPromptText, SecondConfirmColumn);
@@ -186,7 +179,7 @@ void TitleScreen(console::Io& io, ProgramState& state, std::uint8_t& sound, std:
     }
 
     sound = 1;
-    if (console::ReadAllowedKey(io, console::TitleScreenKeys) == 60) sound = 0;
+    if (console::ReadAllowedKey(io, console::TitleScreenKeys) == Key::F2) sound = 0;
 }
 
 }  // namespace game

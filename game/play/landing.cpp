@@ -1,11 +1,14 @@
 #include "game/play/landing.hpp"
 
+#include "console/draw.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
 
 namespace game {
 
 using namespace platform::literals;
+namespace Key = console::Key;
+namespace Colour = console::Colour;
 
 namespace {
 
@@ -33,13 +36,9 @@ std::int16_t Plus(std::int16_t a, int b) { return static_cast<std::int16_t>(a + 
 bool IsEmptyAt(const Playfield& p, int column, int row) { return IsEmpty(At(p, column, row)); }
 
 void BlankSquare(console::Io& io, std::int16_t column, std::int16_t row) {
-    io.con.Window(28, 4, 54, 23);
-    io.con.GotoXY(3 * column - 2, row);
-    io.con.TextBackground(0);
-    io.con.TextColor(0);
-    io.con.Write("   "_pc);
-    io.con.GotoXY(1, 1);
-    console::CoverCursor(io, 0, 0);
+    FallSpaceWindow(io);
+    EraseSquare(io, column, row);
+    console::ParkCursor(io);
 }
 
 void Raise(console::Io& io, LevelState& level) {
@@ -70,21 +69,18 @@ void ScoreSum(console::Io& io, ProgramState& state, const VariantRules& rules, L
     const std::int16_t column = level.column, row = level.row;
     ++level.sums;
     levelScore = Plus(levelScore, 1);
-    if (row - level.dropRow > 3 && level.key == KeyDown) levelScore = Plus(levelScore, 1);
+    if (row - level.dropRow > 3 && level.key == Key::Down) levelScore = Plus(levelScore, 1);
     level.P(column, row) = Cell{};
     level.P(column, row + 1).Colour = UsedColour;
     level.P(column, row + 2).Colour = UsedColour;
     for (int i = 1; i <= 10; ++i) {
         if (i == 3) {
-            io.con.Window(28, 4, 54, 23);
+            FallSpaceWindow(io);
             io.con.TextColor(UsedColour);
-            io.con.TextBackground(0);
-            io.con.GotoXY(3 * column - 2, row + 2);
-            io.con.Write("███"_pc);
-            io.con.GotoXY(3 * column - 2, row + 1);
-            io.con.Write("███"_pc);
-            io.con.GotoXY(1, 1);
-            console::CoverCursor(io, 0, 0);
+            io.con.TextBackground(Colour::Black);
+            console::WriteAt(io, SquareColumn(column), row + 2, "███"_pc);
+            console::WriteAt(io, SquareColumn(column), row + 1, "███"_pc);
+            console::ParkCursor(io);
         }
         if (i == 6) BlankSquare(io, column, row);
         console::Tone(io, rules.RisingTones[static_cast<std::size_t>(i - 1)]);
@@ -136,7 +132,7 @@ const VariantRules& RulesOf(std::uint16_t variant) {
 
 std::uint8_t ReadGameKey(console::Io& io) {
     const std::uint8_t code = io.pc.ReadKey();
-    return code == 0 ? io.pc.ReadKey() : code;
+    return code == Key::Extended ? io.pc.ReadKey() : code;
 }
 
 void HandleFallKey(console::Io& io, std::int16_t number, std::uint16_t colour, std::int16_t delay,
@@ -145,7 +141,7 @@ void HandleFallKey(console::Io& io, std::int16_t number, std::uint16_t colour, s
     quitRequested = 0;
     do {
         key = ReadGameKey(io);
-        if (key == KeyEsc) {
+        if (key == Key::Esc) {
             quitRequested = 1;
             return;
         }
@@ -157,11 +153,11 @@ void HandleFallKey(console::Io& io, std::int16_t number, std::uint16_t colour, s
         console::TimedWaitOrKey(io, delay);
         // Only Down survives the wait after a move.
         if (io.pc.KeyPressed()) key = ReadGameKey(io);
-        if (key != KeyDown) key = NoKey;
+        if (key != Key::Down) key = NoKey;
     };
-    if (key == KeyLeft && column != 1 && IsEmpty(playfield(column - 1, row))) side(-1);
-    else if (key == KeyRight && column != FallColumns && IsEmpty(playfield(column + 1, row))) side(+1);
-    if (key == KeyDown) {
+    if (key == Key::Left && column != 1 && IsEmpty(playfield(column - 1, row))) side(-1);
+    else if (key == Key::Right && column != FallColumns && IsEmpty(playfield(column + 1, row))) side(+1);
+    if (key == Key::Down) {
         dropRow = row;
         while (IsEmptyAt(playfield, column, row + 1)) {
             EraseBlock(io, column, row);
@@ -184,12 +180,8 @@ void RemoveSpecialBlock(console::Io& io, std::int16_t column, std::int16_t row, 
         console::Tone(io, static_cast<std::uint16_t>(240 + 5 * i));
         console::TimedWait(io, 2);
     }
-    io.con.GotoXY(3 * column - 2, row);
-    io.con.TextColor(0);
-    io.con.TextBackground(0);
-    io.con.Write("   "_pc);
-    io.con.GotoXY(1, 1);
-    console::CoverCursor(io, 0, 0);
+    EraseSquare(io, column, row);
+    console::ParkCursor(io);
     for (int i = 20; i >= 1; --i) {
         console::Tone(io, static_cast<std::uint16_t>(300 - 5 * i));
         console::TimedWait(io, 4);
@@ -200,7 +192,7 @@ void RemoveSpecialBlock(console::Io& io, std::int16_t column, std::int16_t row, 
 }
 
 bool FallBlock(console::Io& io, ProgramState& state, LevelState& level) {
-    const auto isSideKey = [&] { return level.key == KeyLeft || level.key == KeyRight; };
+    const auto isSideKey = [&] { return level.key == Key::Left || level.key == Key::Right; };
     do {
         if (!IsEmptyAt(level.P, level.column, level.row + 1)) {
             level.landed = 1;
@@ -209,11 +201,11 @@ bool FallBlock(console::Io& io, ProgramState& state, LevelState& level) {
                 HandleFallKey(io, level.current, level.currentColour, level.delay, level.P, state.QuitRequested,
                               level.column, level.row, level.dropRow, level.key);
             if (state.QuitRequested == 1) return false;
-            if (isSideKey() || io.pc.KeyPressed() || level.key == KeyDown) {
+            if (isSideKey() || io.pc.KeyPressed() || level.key == Key::Down) {
                 // Keys read here only stop the level or are dropped.
                 do {
                     if (io.pc.KeyPressed()) level.key = ReadGameKey(io);
-                    if (level.key == KeyEsc) {
+                    if (level.key == Key::Esc) {
                         state.QuitRequested = 1;
                         return false;
                     }

@@ -11,10 +11,6 @@
 
 namespace game {
 
-inline constexpr std::uint8_t KeyLeft = 75;
-inline constexpr std::uint8_t KeyRight = 77;
-inline constexpr std::uint8_t KeyDown = 80;
-inline constexpr std::uint8_t KeyEsc = 27;
 // The key of a block just put at the top.
 inline constexpr std::uint8_t NoKey = 219;
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "console/draw.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
 #include "game/play/level_setup.hpp"
@@ -12,11 +13,15 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
+namespace Colour = console::Colour;
+namespace Key = console::Key;
 using console::Texts;
+using console::WriteAt;
+using console::WholeScreen;
+using console::ParkCursor;
 
 constexpr platform::PcText BlankRow = "                                   "_pc;  // 35
 constexpr platform::PcText UsedSquare = "███"_pc;
-constexpr platform::PcText EmptySquare = "   "_pc;
 
 constexpr std::array<platform::PcText, 3> GameOverLetters{
     "▄▀▀    █   █▄ ▄█ █▀▀   ▄▀▀▄ █   █ █▀▀ █▀▄ "_pc,
@@ -61,39 +66,23 @@ constexpr std::int16_t FastestCountStep = 2;
 
 constexpr std::int16_t MaxLevelSeconds = 7000;
 
-void FullScreen(console::Io& io) { io.con.Window(1, 1, 80, 25); }
-void FallSpace(console::Io& io) { io.con.Window(28, 4, 54, 23); }
-
-void HideCursor(console::Io& io) {
-    io.con.GotoXY(1, 1);
-    console::CoverCursor(io, 0, 0);
-}
-
-void WriteAt(console::Io& io, int x, int y, platform::PcText text) {
-    io.con.GotoXY(x, y);
-    io.con.Write(text);
-}
-
 // The score in the status line, in white.
 void WriteScore(console::Io& io, long score) {
-    FullScreen(io);
+    WholeScreen(io);
     io.con.GotoXY(10, 3);
-    io.con.TextColor(15);
+    io.con.TextColor(Colour::White);
     io.con.Write(score);
-    HideCursor(io);
+    ParkCursor(io);
 }
 
 void RedrawSquare(console::Io& io, const Cell& cell, int column, int row) {
     if (IsEmpty(cell)) {
-        io.con.GotoXY(3 * column - 2, row);
-        io.con.TextBackground(0);
-        io.con.TextColor(0);
-        io.con.Write(EmptySquare);
-    } else if (cell.Colour == UsedColour || cell.Colour == FloorColour) {
+        EraseSquare(io, column, row);
+    } else if (IsDead(cell)) {
         // Floor that moves down keeps the red of a raised floor line.
-        io.con.GotoXY(3 * column - 2, row);
-        io.con.TextBackground(0);
-        io.con.TextColor(cell.Colour == UsedColour ? 9 : 4);
+        io.con.GotoXY(SquareColumn(column), row);
+        io.con.TextBackground(Colour::Black);
+        io.con.TextColor(cell.Colour);
         io.con.Write(UsedSquare);
     } else {
         DrawBlock(io, cell.Value, cell.Colour, static_cast<std::int16_t>(column), static_cast<std::int16_t>(row));
@@ -110,7 +99,7 @@ void RemoveRows(console::Io& io, std::int16_t gameScore, std::int16_t levelScore
         console::TimedWait(io, 40);
         io.pc.NoSound();
     }
-    FallSpace(io);
+    FallSpaceWindow(io);
     for (int r = lowest; r >= 3; --r) {
         for (int c = 1; c <= FallColumns; ++c) {
             field(c, r) = field(c, r - shift);
@@ -149,8 +138,8 @@ void ClearFullRows(console::Io& io, std::int16_t level, std::uint16_t raisedLine
                    std::int16_t& levelScore, Playfield& playfield) {
     // From level 18 on the scan also reaches the lowest starting-floor row.
     const int lastRow = (level > 17 ? 19 : 18) - static_cast<int>(raisedLines);
-    FallSpace(io);
-    io.con.TextBackground(0);
+    FallSpaceWindow(io);
+    io.con.TextBackground(Colour::Black);
     std::array<bool, FallColumns> marked{};
     if (lastRow < 1) return;
     std::int16_t score = levelScore;
@@ -175,15 +164,15 @@ void ClearFullRows(console::Io& io, std::int16_t level, std::uint16_t raisedLine
 }
 
 bool CheckGameOver(console::Io& io, const ProgramState& state, const Playfield& playfield) {
-    FullScreen(io);
-    HideCursor(io);
+    WholeScreen(io);
+    ParkCursor(io);
     if (RowIs(playfield, 1, 0)) return false;
 
     io.con.GotoXY(77, 1);
     io.con.Write("   "_pc);
-    io.con.TextColor(10 + 128);
+    io.con.TextColor(Colour::LightGreen + Colour::Blink);
     io.con.Write("0"_pc);
-    HideCursor(io);
+    ParkCursor(io);
 
     for (std::size_t i = 0; i < GameOverTune.size(); ++i) {
         console::Tone(io, GameOverTune[i].Hz);
@@ -195,13 +184,13 @@ bool CheckGameOver(console::Io& io, const ProgramState& state, const Playfield& 
 
     // Two bars close in from the top and the bottom of the fall space.
     for (int i = 1; i <= 9; ++i) {
-        io.con.TextColor(1);
+        io.con.TextColor(Colour::Blue);
         WriteAt(io, 24, i + 2, BlankRow);
         WriteAt(io, 24, i + 3, BorderLine);
         WriteAt(io, 24, 22 - i, BorderLine);
         WriteAt(io, 24, 23 - i, BlankRow);
         WriteAt(io, 24, 24 - i, BlankRow);
-        HideCursor(io);
+        ParkCursor(io);
         console::Tone(io, 400);
         console::TimedWait(io, 35);
         console::Tone(io, 390);
@@ -211,47 +200,47 @@ bool CheckGameOver(console::Io& io, const ProgramState& state, const Playfield& 
 
     io.con.GotoXY(77, 1);
     io.con.Write("   "_pc);
-    io.con.TextColor(10);
+    io.con.TextColor(Colour::LightGreen);
     io.con.Write("0"_pc);
 
     const platform::PcText keyWord = KeyWordText.For(state.Language);
-    io.con.TextColor(4);
+    io.con.TextColor(Colour::Red);
     WriteAt(io, 32, 18, PromptText.For(state.Language));
     for (;;) {
-        io.con.TextColor(4);
+        io.con.TextColor(Colour::Red);
         WriteAt(io, 40, 18, keyWord);
-        HideCursor(io);
+        ParkCursor(io);
         console::TimedWaitOrKey(io, 30);
-        io.con.TextColor(12);
+        io.con.TextColor(Colour::LightRed);
         WriteAt(io, 40, 18, keyWord);
 
-        io.con.TextColor(12);
+        io.con.TextColor(Colour::LightRed);
         for (int row = 5; row <= 8; ++row) WriteAt(io, 15, row, "       "_pc);
         WriteAt(io, 22, 4, "                                         "_pc);  // 41
         for (int line = 0; line < 3; ++line) {
             WriteAt(io, 21, 6 + line, GameOverLetters[static_cast<std::size_t>(line)]);
             io.con.Write(LettersTail);
         }
-        HideCursor(io);
+        ParkCursor(io);
         console::TimedWaitOrKey(io, 76);
 
-        io.con.TextColor(4);
+        io.con.TextColor(Colour::Red);
         WriteAt(io, 40, 18, keyWord);
-        HideCursor(io);
+        ParkCursor(io);
         console::TimedWaitOrKey(io, 76);
-        io.con.TextColor(12);
+        io.con.TextColor(Colour::LightRed);
         WriteAt(io, 40, 18, keyWord);
 
-        io.con.TextColor(14);
+        io.con.TextColor(Colour::Yellow);
         for (int line = 0; line < 3; ++line) {
             WriteAt(io, 21, 6 + line, GameOverLetters[static_cast<std::size_t>(line)]);
         }
-        HideCursor(io);
+        ParkCursor(io);
         console::TimedWaitOrKey(io, 76);
 
         if (io.pc.KeyPressed()) {
             const std::uint8_t key = io.pc.ReadKey();
-            if (key == 13 || key == 27) break;
+            if (key == Key::Enter || key == Key::Esc) break;
         }
     }
     return true;
@@ -287,23 +276,23 @@ bool CheckLevelEnd(console::Io& io, ProgramState& state, const Playfield& playfi
     const std::int16_t emptyRows = CountEmptyRows(playfield);
     const long shown = static_cast<long>(levelScore) + gameScore;
 
-    FullScreen(io);
-    io.con.TextBackground(0);
+    WholeScreen(io);
+    io.con.TextBackground(Colour::Black);
     io.con.GotoXY(42, 1);
     io.con.Write("  "_pc);
-    io.con.TextColor(14);
+    io.con.TextColor(Colour::Yellow);
     io.con.Write("0"_pc);
     io.con.GotoXY(3, 3);
     io.con.Write("Score: "_pc);
-    io.con.TextColor(15);
+    io.con.TextColor(Colour::White);
     io.con.Write(shown);
-    HideCursor(io);
+    ParkCursor(io);
 
     // Each empty row fills with a light-blue bar for a point.
     for (int i = 1; i <= emptyRows; ++i) {
-        FallSpace(io);
+        FallSpaceWindow(io);
         io.con.GotoXY(1, i);
-        io.con.TextColor(9);
+        io.con.TextColor(Colour::LightBlue);
         io.con.Write(FloorLine);
         console::Tone(io, static_cast<std::uint16_t>(50 * i + 300));
         console::TimedWait(io, 40);
@@ -313,10 +302,10 @@ bool CheckLevelEnd(console::Io& io, ProgramState& state, const Playfield& playfi
     console::TimedWait(io, 500);
 
     for (int r = 1; r <= 19; ++r) {
-        io.con.TextColor(1);
+        io.con.TextColor(Colour::Blue);
         WriteAt(io, 24, r + 2, BlankRow);
         WriteAt(io, 24, r + 3, BorderLine);
-        HideCursor(io);
+        ParkCursor(io);
         console::Tone(io, static_cast<std::uint16_t>(1200 - 24 * r));
         console::TimedWait(io, 40);
     }
@@ -327,9 +316,9 @@ bool CheckLevelEnd(console::Io& io, ProgramState& state, const Playfield& playfi
     if (levelBonus == 0) {
         io.con.Write("                    "_pc);  // 20
     } else {
-        io.con.TextColor(10);
+        io.con.TextColor(Colour::LightGreen);
         io.con.Write(static_cast<long>(levelBonus));
-        io.con.TextColor(2);
+        io.con.TextColor(Colour::Green);
         io.con.Write((levelBonus == 1 ? BonusWordOne : BonusWordMany).For(state.Language));
     }
 
@@ -353,20 +342,20 @@ bool CheckLevelEnd(console::Io& io, ProgramState& state, const Playfield& playfi
     bonus = static_cast<std::int16_t>(emptyRows + levelBonus);
 
     io.con.GotoXY(31, 8);
-    io.con.TextColor(11 + 128);
-    io.con.TextBackground(0);
+    io.con.TextColor(Colour::LightCyan + Colour::Blink);
+    io.con.TextBackground(Colour::Black);
     io.con.Write(BeforeLevelText.For(state.Language));
     io.con.Write(static_cast<long>(level) + 1);
     io.con.Write(AfterLevelText.For(state.Language));
-    HideCursor(io);
+    ParkCursor(io);
     console::TimedWait(io, 2500);
 
     // The bar runs back up and leaves an empty framed fall space.
     for (int r = 22; r >= 4; --r) {
-        io.con.TextColor(1);
+        io.con.TextColor(Colour::Blue);
         WriteAt(io, 24, r - 1, BorderLine);
         WriteAt(io, 24, r, SideLine);
-        HideCursor(io);
+        ParkCursor(io);
         console::Tone(io, static_cast<std::uint16_t>(1266 - 24 * r));
         console::TimedWait(io, 40);
     }

@@ -57,14 +57,15 @@ std::int16_t FallDelay(std::int16_t level) {
 void PlaceStartingBlocks(console::Io& io, const ProgramState& state, std::int16_t level, Playfield& playfield) {
     const std::int16_t lowest = LowestStartingRow(state, level);
     if (lowest > 19) return;
-    io.con.Window(28, 4, 54, 23);
-    io.con.TextBackground(0);
-    io.con.TextColor(state.ScreenReadBackFailed == 1 ? 4 : 8);
+    namespace Colour = console::Colour;
+    FallSpaceWindow(io);
+    io.con.TextBackground(Colour::Black);
+    io.con.TextColor(state.ScreenReadBackFailed == 1 ? Colour::Red : Colour::DarkGrey);
     // A relief can never lift the floor above the top row.
     for (int row = 19; row >= lowest && row >= 1; --row) {
         for (int column = 1; column <= FallColumns; ++column) {
             playfield(column, row) = Cell{0, FloorColour};
-            io.con.GotoXY(3 * column - 2, row);
+            io.con.GotoXY(SquareColumn(column), row);
             io.con.Write(StartingBlock);
         }
     }

@@ -1,5 +1,6 @@
 #include "game/play/play_level.hpp"
 
+#include "console/draw.hpp"
 #include "console/timing.hpp"
 #include "game/play/landing.hpp"
 #include "game/play/level_end.hpp"
@@ -11,6 +12,7 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
+namespace Colour = console::Colour;
 using console::Texts;
 
 // German has only the score label.
@@ -33,47 +35,47 @@ void Label(console::Io& io, std::uint8_t language, const Texts& texts, int colum
 
 void DrawScoreTexts(console::Io& io, const ProgramState& state, const VariantRules& rules, std::int16_t level,
                     std::int16_t gameScore, std::int16_t levelScore) {
-    io.con.Window(1, 1, 80, 25);
-    io.con.TextBackground(0);
-    Label(io, state.Language, OperationLabel, 64, 3, 2);
-    io.con.TextColor(10);
+    console::WholeScreen(io);
+    io.con.TextBackground(Colour::Black);
+    Label(io, state.Language, OperationLabel, 64, 3, Colour::Green);
+    io.con.TextColor(Colour::LightGreen);
     io.con.Write(rules.Operator);
-    Label(io, state.Language, LevelLabel, 2, 1, 4);
-    io.con.TextColor(12);
+    Label(io, state.Language, LevelLabel, 2, 1, Colour::Red);
+    io.con.TextColor(Colour::LightRed);
     io.con.Write(static_cast<long>(level));
-    Label(io, state.Language, ScoreLabel, 3, 3, 14);
-    io.con.TextColor(15);
+    Label(io, state.Language, ScoreLabel, 3, 3, Colour::Yellow);
+    io.con.TextColor(Colour::White);
     io.con.Write(static_cast<long>(levelScore) + gameScore);
 }
 
 void DrawBlockTexts(console::Io& io, const ProgramState& state, const LevelState& level) {
-    io.con.Window(1, 1, 80, 25);
-    io.con.TextBackground(0);
-    Label(io, state.Language, FallingLabel, 13, 6, 3);
+    console::WholeScreen(io);
+    io.con.TextBackground(Colour::Black);
+    Label(io, state.Language, FallingLabel, 13, 6, Colour::Cyan);
     io.con.TextColor(level.currentColour);
     io.con.GotoXY(18, 8);
     io.con.Write("     "_pc);
     io.con.GotoXY(18, 8);
     WriteBlockNumber(io, level.current);
 
-    Label(io, state.Language, NextLabel, 59, 6, 4);
-    io.con.TextColor(14);
+    Label(io, state.Language, NextLabel, 59, 6, Colour::Red);
+    io.con.TextColor(Colour::Yellow);
     io.con.GotoXY(61, 8);
     io.con.Write("      "_pc);
     io.con.GotoXY(62, 8);
     WriteBlockNumber(io, level.next);
 
-    Label(io, state.Language, EmptyRowsLabel, 64, 1, 3);
+    Label(io, state.Language, EmptyRowsLabel, 64, 1, Colour::Cyan);
     io.con.GotoXY(77, 1);
     io.con.Write("   "_pc);
     io.con.GotoXY(77, 1);
-    io.con.TextColor(11);
+    io.con.TextColor(Colour::LightCyan);
     io.con.Write(static_cast<long>(CountEmptyRows(level.P)));
 
-    Label(io, state.Language, StillLabel, 34, 1, 2);
+    Label(io, state.Language, StillLabel, 34, 1, Colour::Green);
     io.con.Write("  "_pc);
     io.con.GotoXY(42, 1);
-    io.con.TextColor(14);
+    io.con.TextColor(Colour::Yellow);
     io.con.Write(static_cast<long>(SumsPerLevel - level.sums));
 }
 

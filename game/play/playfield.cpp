@@ -1,19 +1,25 @@
 #include "game/play/playfield.hpp"
 
+#include "console/draw.hpp"
+
 namespace game {
 
-namespace {
+namespace Colour = console::Colour;
+using console::WholeScreen;
 
 void FallSpaceWindow(console::Io& io) { io.con.Window(28, 4, 54, 23); }
 
-void WholeScreen(console::Io& io) { io.con.Window(1, 1, 80, 25); }
-
-}  // namespace
+void EraseSquare(console::Io& io, int column, int row) {
+    io.con.GotoXY(SquareColumn(column), row);
+    io.con.TextBackground(Colour::Black);
+    io.con.TextColor(Colour::Black);
+    io.con.Write("   "_pc);
+}
 
 void DrawFallSpaceFrame(console::Io& io) {
     WholeScreen(io);
-    io.con.TextColor(1);
-    io.con.TextBackground(0);
+    io.con.TextColor(Colour::Blue);
+    io.con.TextBackground(Colour::Black);
     io.con.ClrScr();
     io.con.GotoXY(24, 3);
     io.con.Write(BorderLine);
@@ -23,11 +29,13 @@ void DrawFallSpaceFrame(console::Io& io) {
     }
     io.con.GotoXY(24, 23);
     io.con.Write(BorderLine);
+    // The fall space without its last row, which the frame's bottom line
+    // shares with the screen.
     io.con.Window(28, 4, 54, 22);
     io.con.ClrScr();
     WholeScreen(io);
-    io.con.TextColor(1);
-    io.con.TextBackground(0);
+    io.con.TextColor(Colour::Blue);
+    io.con.TextBackground(Colour::Black);
 }
 
 void WriteBlockNumber(console::Io& io, std::int16_t number) {
@@ -44,21 +52,17 @@ void WriteBlockNumber(console::Io& io, std::int16_t number) {
 
 void DrawBlock(console::Io& io, std::int16_t number, std::uint16_t colour, std::int16_t column, std::int16_t row) {
     FallSpaceWindow(io);
-    io.con.GotoXY(3 * column - 2, row);
+    io.con.GotoXY(SquareColumn(column), row);
     io.con.TextBackground(colour);
-    io.con.TextColor(0);
+    io.con.TextColor(Colour::Black);
     WriteBlockNumber(io, number);
-    // A black block in the top-left square keeps the cursor out of sight.
-    io.con.GotoXY(1, 1);
-    io.con.TextBackground(0);
-    io.con.TextColor(0);
-    io.con.Write(std::uint8_t{219});
-    io.con.GotoXY(1, 1);
+    io.con.TextBackground(Colour::Black);
+    console::ParkCursor(io);
 }
 
 void EraseBlock(console::Io& io, std::int16_t column, std::int16_t row) {
-    io.con.GotoXY(3 * column - 2, row);
-    io.con.TextBackground(0);
+    io.con.GotoXY(SquareColumn(column), row);
+    io.con.TextBackground(Colour::Black);
     io.con.Write("   "_pc);
 }
 
@@ -67,12 +71,12 @@ void RaiseFloor(console::Io& io, std::uint16_t k, Playfield& playfield) {
     // the fall space up one line.
     FallSpaceWindow(io);
     io.con.GotoXY(1, 20);
-    io.con.TextColor(4);
-    io.con.TextBackground(4);
+    io.con.TextColor(Colour::Red);
+    io.con.TextBackground(Colour::Red);
     io.con.Write(FloorLine);
     WholeScreen(io);
-    io.con.TextColor(1);
-    io.con.TextBackground(0);
+    io.con.TextColor(Colour::Blue);
+    io.con.TextBackground(Colour::Black);
     io.con.GotoXY(24, 23);
     io.con.Write(BorderLine);
     FallSpaceWindow(io);

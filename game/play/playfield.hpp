@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/io.hpp"
+#include "console/pc_names.hpp"
 #include "game/program_state.hpp"
 #include "platform/pc_text.hpp"
 
@@ -15,10 +16,10 @@ inline constexpr int FallRows = 20;
 
 // Cell colours: 0 empty, FloorColour, UsedColour, or the background colour
 // of a live block (2, 3, 5, 6 or 7).
-inline constexpr std::uint16_t FloorColour = 4;
-inline constexpr std::uint16_t UsedColour = 9;
+inline constexpr std::uint16_t FloorColour = console::Colour::Red;
+inline constexpr std::uint16_t UsedColour = console::Colour::LightBlue;
 // Shown for a block of 1000 or more.
-inline constexpr std::uint8_t SpecialBlockGlyph = 15;
+inline constexpr std::uint8_t SpecialBlockGlyph = console::Glyph(U'☼');
 
 struct Cell {
     std::int16_t Value = 0;
@@ -49,13 +50,20 @@ inline constexpr platform::PcText BorderLine = "░▒▓█▓▒░▒▓▒�
 inline constexpr platform::PcText SideLine = "░▒▓█                           █▓▒░"_pc;
 inline constexpr platform::PcText FloorLine = "███████████████████████████"_pc;
 
+// The fall space as the text window, three screen columns to a square.
+void FallSpaceWindow(console::Io& io);
+constexpr int SquareColumn(int column) { return 3 * column - 2; }
+// Blanks square (column, row) of the current window, black on black.
+void EraseSquare(console::Io& io, int column, int row);
+
 // Clears the screen and draws the empty fall space with its frame.
 void DrawFallSpaceFrame(console::Io& io);
 // A block at (column, row) of the fall space; the window stays the fall space.
 void DrawBlock(console::Io& io, std::int16_t number, std::uint16_t colour, std::int16_t column, std::int16_t row);
 // A block number in three characters at the cursor, in the current colours.
 void WriteBlockNumber(console::Io& io, std::int16_t number);
-// Blanks square (column, row) of the current window.
+// Blanks square (column, row) of the current window, keeping the text
+// colour (a moving block's trail).
 void EraseBlock(console::Io& io, std::int16_t column, std::int16_t row);
 // Moves everything up one row, on screen and in the grid, and adds floor
 // row 20 - k (nothing is written outside the grid when k is 20 or more).
