@@ -20,6 +20,9 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-bench}"
+# Absolute, since the game runs from a folder of its own.
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
 seconds="${BENCH_SECONDS:-20}"
 
 if [ ! -f "$build/build.ninja" ]; then

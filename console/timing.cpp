@@ -42,17 +42,18 @@ private:
 
 void LongWait(Io& io, std::int16_t ms, bool endOnKey) {
     WaitClock clock(io.pc);
+    // The first count of hundredths that ends the wait: 10 x E >= a - 24, or
+    // > a - 24 for the strict test. Nothing but a key can end it before the
+    // clock shows that count, so the machine may sleep until then.
+    const std::int32_t bound = ms - 24;
+    const std::int32_t endCount = endOnKey ? bound / 10 + 1 : (bound + 9) / 10;
     std::int32_t elapsed = 0;
     for (;;) {
-        // Nothing but a key can end the wait before the clock shows a - 24
-        // ms (one more for the strict test), so the machine may sleep until
-        // then instead of spinning.
-        const std::int32_t due = ms - (endOnKey ? 23 : 24) - 10 * elapsed;
-        if (due > 0) io.pc.Idle(static_cast<std::uint32_t>(due), endOnKey);
+        if (elapsed < endCount) io.pc.Idle(static_cast<std::uint32_t>(10 * (endCount - elapsed)), endOnKey);
         elapsed = clock.Elapsed();
         if (elapsed < 0) return;  // the clock went back
         if (endOnKey && io.pc.KeyPressed()) break;
-        if (endOnKey ? 10 * elapsed > ms - 24 : 10 * elapsed >= ms - 24) break;
+        if (endOnKey ? 10 * elapsed > bound : 10 * elapsed >= bound) break;
     }
     if (10 * elapsed > ms + 76) io.state.PauseDetected = 1;
 }

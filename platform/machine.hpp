@@ -65,9 +65,11 @@ public:
     // Clock: time of day, and a delay of whole milliseconds.
     virtual TimeOfDay GetTime() = 0;
     virtual void Delay(std::uint16_t ms) = 0;
-    // A hint from a loop that watches the clock: nothing is due for `ms` ms,
-    // so the machine may sleep that long (returning early when a key arrives
-    // and `endOnKey` is set). Doing nothing is always correct.
+    // A hint from a loop that watches the clock: nothing is due until `ms` ms
+    // after the start of the hundredth the last GetTime showed, so the machine
+    // may sleep until then (returning early when a key is waiting and
+    // `endOnKey` is set). Counting from that hundredth lets a wait sleep to
+    // the very reading that ends it. Doing nothing is always correct.
     virtual void Idle(std::uint32_t /*ms*/, bool /*endOnKey*/) {}
 
     // Random(n) and seeding from the clock.

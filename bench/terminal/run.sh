@@ -4,6 +4,10 @@
 set -eu
 bench="$(cd "$1" && pwd)/bench/terminal/term_bench"
 session="tmb-term-bench-$$"
+# A tmux server of our own, never the user's.
+sock="tmb-term-bench-$$"
+tmux() { command tmux -L "$sock" -f /dev/null "$@"; }
+trap 'tmux kill-server 2>/dev/null || true' EXIT
 
 cpu_while() {  # mode: CPU share of one core over 20 s
     tmux new-session -d -s "$session" -x 80 -y 25 "exec $bench $1"

@@ -98,6 +98,7 @@ TimeOfDay HeadlessMachine::GetTime() {
     AdvanceMs(readingStepMs_);
     const double ofDay = std::fmod(startOfDayMs_ + nowMs_, DayMs);
     auto hundredths = static_cast<long>(ofDay / 10.0);
+    lastTickStartMs_ = nowMs_ - (ofDay - static_cast<double>(hundredths) * 10.0);
     TimeOfDay t;
     t.Hundredths = static_cast<std::uint16_t>(hundredths % 100);
     hundredths /= 100;
@@ -106,6 +107,14 @@ TimeOfDay HeadlessMachine::GetTime() {
     t.Minute = static_cast<std::uint16_t>(hundredths % 60);
     t.Hour = static_cast<std::uint16_t>(hundredths / 60);
     return t;
+}
+
+void HeadlessMachine::Idle(std::uint32_t ms, bool endOnKey) {
+    if (idles_.size() < 256) idles_.push_back({ms, endOnKey});
+    if (!idleSleeps_) return;
+    double until = lastTickStartMs_ + ms;
+    if (endOnKey && !keys_.empty()) until = std::min(until, keys_.front().AtMs);
+    if (until > nowMs_) AdvanceMs(until - nowMs_);
 }
 
 void HeadlessMachine::Delay(std::uint16_t ms) {

@@ -88,11 +88,12 @@ public:
     void NoSound() override;
     TimeOfDay GetTime() override;
     void Delay(std::uint16_t ms) override;
-    // The first hints are recorded, never slept: the virtual clock moves only
-    // by readings and delays.
-    void Idle(std::uint32_t ms, bool endOnKey) override {
-        if (idles_.size() < 256) idles_.push_back({ms, endOnKey});
-    }
+    // The first hints are recorded; unless SetIdleSleeps, never slept, and
+    // the virtual clock moves only by readings and delays.
+    void Idle(std::uint32_t ms, bool endOnKey) override;
+    // Idle sleeps as a real machine does: to `ms` after the start of the
+    // hundredth the last reading showed, or to the next key with endOnKey.
+    void SetIdleSleeps(bool sleeps) { idleSleeps_ = sleeps; }
 
 private:
     struct ScriptedKey {
@@ -123,6 +124,8 @@ private:
     double clockLimitMs_ = 4.0 * 3600 * 1000;
     std::uint64_t delayCalls_ = 0;
     std::vector<IdleHint> idles_;
+    bool idleSleeps_ = false;
+    double lastTickStartMs_ = 0;  // virtual time the last reading's hundredth began
     std::uint64_t readings_ = 0;
 };
 

@@ -363,8 +363,9 @@ TimeOfDay TerminalMachine::GetTime() {
     // sleep through Idle instead and rarely get here.
     if (now / NsPerTick == lastTick_ && ++sameTickReadings_ >= 3) {
         const std::int64_t boundary = (lastTick_ + 1) * NsPerTick;
-        const std::size_t keysBefore = keyCount_;
-        while (now < boundary && keyCount_ == keysBefore) {
+        // A waiting key ends a key-aware wait at its next look: never sleep
+        // while one is there, or every key would cost up to a hundredth.
+        while (now < boundary && keyCount_ == 0) {
             Pump(boundary - now);
             now = RealtimeNs();
         }
@@ -387,9 +388,14 @@ TimeOfDay TerminalMachine::GetTime() {
 
 void TerminalMachine::Idle(std::uint32_t ms, bool endOnKey) {
     Flush();
-    const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(ms) * NsPerMs;
+    // Counted from the start of the hundredth the last reading showed, and a
+    // little past the end: the reading after the sleep is then the one the
+    // wait looks for, not one a few microseconds short of it.
+    constexpr std::int64_t MarginNs = 200'000;
+    const std::int64_t from = lastTick_ >= 0 ? lastTick_ * NsPerTick : RealtimeNs();
+    const std::int64_t deadline = from + static_cast<std::int64_t>(ms) * NsPerMs + MarginNs;
     for (;;) {
-        const std::int64_t left = deadline - MonotonicNs();
+        const std::int64_t left = deadline - RealtimeNs();
         if (left <= 0 || (endOnKey && keyCount_ > 0)) return;
         Pump(left);
     }

@@ -276,21 +276,22 @@ TEST_F(BaseTiming, CalibrationEndsOnAClockSetBackAndIsNeverNegative) {
 
 namespace {
 
-// A long wait tells the machine how long nothing is due, so a real machine
-// can sleep instead of spinning on the clock; short waits never do.
-TEST_F(BaseTiming, LongWaitLetsTheMachineSleepUntilItsEndCanCome) {
+// A long wait tells the machine how long nothing is due, counted from the
+// hundredth of its last reading, so a real machine sleeps to the very reading
+// that ends it; short waits never do.
+TEST_F(BaseTiming, LongWaitHintsCountToTheHundredthThatEndsIt) {
     console::TimedWait(io, 1000);
     ASSERT_FALSE(pc.Idles().empty());
-    EXPECT_EQ(pc.Idles().front().Ms, 976u);
+    EXPECT_EQ(pc.Idles().front().Ms, 980u);  // 98 hundredths: 980 >= 976
     EXPECT_FALSE(pc.Idles().front().EndOnKey);
-    for (const auto& hint : pc.Idles()) EXPECT_LE(hint.Ms, 976u);
+    for (const auto& hint : pc.Idles()) EXPECT_LE(hint.Ms, 980u);
 
     HeadlessMachine other;
     console::ToolkitState st;
     console::Io local(other, st);
     console::TimedWaitOrKey(local, 500);
     ASSERT_FALSE(other.Idles().empty());
-    EXPECT_EQ(other.Idles().front().Ms, 477u);  // its end test is strict
+    EXPECT_EQ(other.Idles().front().Ms, 480u);  // strict: 480 > 476
     EXPECT_TRUE(other.Idles().front().EndOnKey);
 
     HeadlessMachine shortWait;
@@ -298,6 +299,54 @@ TEST_F(BaseTiming, LongWaitLetsTheMachineSleepUntilItsEndCanCome) {
     console::TimedWait(shortIo, 74);
     console::TimedWaitOrKey(shortIo, 30);
     EXPECT_TRUE(shortWait.Idles().empty());
+}
+
+// The sleep plan on a machine that sleeps its hints: one sleep per wait,
+// wherever in its hundredth the wait starts, and a key or a hold cuts it.
+TEST_F(BaseTiming, LongWaitSleepsOnceToItsEnd) {
+    struct Case {
+        const char* what;
+        std::int16_t ms;
+        bool orKey;
+        int startHundredthsTimesTen;  // where in a hundredth the wait starts, in 0.1 ms
+        double keyAtMs, holdAtMs;     // < 0: none
+        std::uint32_t idleMs;
+        double endMs;
+        std::uint8_t pause;
+    };
+    const Case cases[] = {
+        {"blink half", 76, true, 0, -1, -1, 60, 60.5, 0},
+        {"blink half, late in its hundredth", 76, true, 90, -1, -1, 60, 60.5, 0},
+        {"fall step", 500, false, 30, -1, -1, 480, 480.5, 0},
+        {"strict bound on a whole hundredth", 94, true, 0, -1, -1, 80, 80.5, 0},
+        {"key during the wait", 500, true, 0, 200, -1, 480, 200.5, 0},
+        {"key ignored by TimedWait", 500, false, 0, 200, -1, 480, 480.5, 0},
+        {"held during the sleep", 1000, false, 0, -1, 300, 980, 2980.5, 1},
+    };
+    for (const auto& c : cases) {
+        HeadlessMachine machine;
+        console::ToolkitState st;
+        console::Io local(machine, st);
+        machine.SetIdleSleeps(true);
+        // The clock's hundredth starts c.start tenths of a ms before the wait.
+        machine.SetTimeOfDay(12, 0, 0, 0);
+        machine.AdvanceMs(c.startHundredthsTimesTen / 10.0);
+        const double start = machine.NowMs();
+        if (c.keyAtMs >= 0) machine.PushKeysAt(start + c.keyAtMs, {'a'});
+        if (c.holdAtMs >= 0) machine.HoldAt(start + c.holdAtMs, 2000);
+        if (c.orKey)
+            console::TimedWaitOrKey(local, c.ms);
+        else
+            console::TimedWait(local, c.ms);
+        ASSERT_EQ(machine.Idles().size(), 1u) << c.what;
+        // The hint counts from the hundredth's start, so from the wait's
+        // start the sleep is that much shorter.
+        EXPECT_EQ(machine.Idles()[0].Ms, c.idleMs) << c.what;
+        EXPECT_EQ(machine.Readings(), 2u) << c.what;
+        const double tickStart = start - c.startHundredthsTimesTen / 10.0;
+        EXPECT_DOUBLE_EQ(machine.NowMs() - tickStart, c.endMs) << c.what;
+        EXPECT_EQ(st.PauseDetected, c.pause) << c.what;
+    }
 }
 
 }  // namespace
