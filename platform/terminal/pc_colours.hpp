@@ -1,6 +1,7 @@
-// The PC's sixteen text colours on a terminal: the nearest xterm-256 colour,
-// the ANSI colour of the same name, and what an attribute byte becomes under
-// each kind of terminal.
+// The PC's sixteen text colours on a terminal: the exact colour where the
+// terminal takes any RGB value, else the nearest xterm-256 colour, else the
+// ANSI colour of the same name, and what an attribute byte becomes under each
+// kind of terminal.
 #pragma once
 
 #include <array>
@@ -55,7 +56,11 @@ inline constexpr std::array<int, 16> PcToXterm256 = [] {
 // PC colour to ANSI colour: the PC counts blue-green-red, ANSI red-green-blue.
 inline constexpr std::array<int, 16> PcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
+// A colour as a direct-colour terminal numbers it: 0xRRGGBB.
+constexpr int PackedRgb(Rgb c) { return c.r << 16 | c.g << 8 | c.b; }
+
 enum class ColourMode : std::uint8_t {
+    Direct,    // any RGB value: the PC palette exactly
     Xterm256,  // 256 colours: nearest to the PC palette
     Ansi16,    // 16 colours: the same names
     Ansi8,     // 8 colours: bright foregrounds in bold
@@ -79,6 +84,10 @@ constexpr CellLook LookOf(std::uint8_t attr, ColourMode mode) {
     CellLook look;
     look.blink = (attr & 0x80) != 0;
     switch (mode) {
+    case ColourMode::Direct:
+        look.foreground = PackedRgb(PcPalette[static_cast<std::size_t>(fg)]);
+        look.background = PackedRgb(PcPalette[static_cast<std::size_t>(bg)]);
+        break;
     case ColourMode::Xterm256:
         look.foreground = PcToXterm256[static_cast<std::size_t>(fg)];
         look.background = PcToXterm256[static_cast<std::size_t>(bg)];

@@ -1,5 +1,6 @@
 #include "platform/terminal/renderer.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -77,6 +78,47 @@ void Take(const char* name, bool& into) {
     if (flag >= 0) into = flag > 0;
 }
 
+// The parameters of a plain SGR sequence, ESC [ params m; false for anything
+// else.
+bool SgrParams(const char* text, char* into, std::size_t room, std::uint8_t& length) {
+    if (text == nullptr || text[0] != '\033' || text[1] != '[') return false;
+    std::size_t n = 0;
+    const char* p = text + 2;
+    for (; *p != 'm'; ++p) {
+        const bool digit = *p >= '0' && *p <= '9';
+        if ((!digit && *p != ';' && *p != ':') || n >= room) return false;
+        into[n++] = *p;
+    }
+    if (p[1] != '\0' || n == 0) return false;
+    length = static_cast<std::uint8_t>(n);
+    return true;
+}
+
+// A reset that may go out as the parameter 0: sgr0 holds ESC [ m or ESC [ 0 m
+// (besides charset controls, which a full sgr0 at each redraw takes care of).
+bool PlainReset(const char* sgr0) {
+    return sgr0 != nullptr && (std::strstr(sgr0, "\033[m") != nullptr || std::strstr(sgr0, "\033[0m") != nullptr);
+}
+
+// A direct-colour entry names colours below 8 by index, so its setaf gives no
+// RGB black. The sequence for 0x010101, with its three ones made zeros, does.
+const char* DirectBlack(const char* cap) {
+    static char text[64];
+    const char* probe = tiparm(cap, 0x010101);
+    if (probe == nullptr || std::strlen(probe) >= sizeof text) return tiparm(cap, 0);
+    std::strcpy(text, probe);
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto isSep = [](char c) { return c == ':' || c == ';'; };
+    for (std::size_t i = std::strlen(text); i-- > 0;) {
+        if (text[i] == '1' && isSep(text[i + 1]) && text[i + 2] == '1' && isSep(text[i + 3]) && text[i + 4] == '1' &&
+            !isDigit(text[i + 5]) && (i == 0 || !isDigit(text[i - 1]))) {
+            text[i] = text[i + 2] = text[i + 4] = '0';
+            return text;
+        }
+    }
+    return tiparm(cap, 0);
+}
+
 constexpr char TooSmallFormat[] = "Please enlarge the terminal to 80 x 25 (it is now %d x %d).";
 
 }  // namespace
@@ -101,6 +143,10 @@ bool TerminalCaps::Load(const char* name, TerminalCaps& caps) {
     Take("rmcup", caps.rmcup);
     Take("smkx", caps.smkx);
     Take("rmkx", caps.rmkx);
+    caps.hpa = nullptr;
+    caps.cuf = nullptr;
+    Take("hpa", caps.hpa);
+    Take("cuf", caps.cuf);
     Take("am", caps.autoMargins);
     Take("xenl", caps.newlineGlitch);
     Take("bce", caps.backColourErase);
@@ -122,6 +168,7 @@ void TerminalCaps::Unload() {
 }
 
 ColourMode TerminalCaps::Mode() const {
+    if (colours >= 0x1000000 && pairs > 128) return ColourMode::Direct;
     if (colours >= 256 && pairs > 128) return ColourMode::Xterm256;
     if (colours >= 16 && pairs > 128) return ColourMode::Ansi16;
     if (colours >= 8 && pairs >= 64) return ColourMode::Ansi8;
@@ -131,7 +178,7 @@ ColourMode TerminalCaps::Mode() const {
 void Renderer::Expand(Expanded& into, const char* text) {
     const std::size_t length = text != nullptr ? std::strlen(text) : 0;
     into.length = 0;
-    if (length == 0 || length > sizeof into.text) return;
+    if (length == 0 || length >= sizeof into.text) return;
     std::memcpy(into.text, text, length);
     into.length = static_cast<std::uint8_t>(length);
 }
@@ -139,10 +186,41 @@ void Renderer::Expand(Expanded& into, const char* text) {
 void Renderer::Configure(const TerminalCaps& caps, ColourMode mode) {
     caps_ = caps;
     mode_ = mode;
-    foregrounds_ = {};
-    backgrounds_ = {};
+    PrepareLooks();
+    cufs_ = {};
+    if (caps_.cuf != nullptr)
+        for (int n = 1; n <= TextScreen::Columns; ++n) Expand(cufs_[static_cast<std::size_t>(n - 1)], tiparm(caps_.cuf, n));
     SetSize(rows_, columns_);
     Invalidate();
+}
+
+void Renderer::PrepareLooks() {
+    foregrounds_ = {};
+    backgrounds_ = {};
+    foregroundParams_ = {};
+    backgroundParams_ = {};
+    boldParam_ = blinkParam_ = reverseParam_ = Expanded{};
+    bool plain = PlainReset(caps_.sgr0);
+    plain = SgrParams(caps_.bold, boldParam_.text, sizeof boldParam_.text, boldParam_.length) && plain;
+    plain = SgrParams(caps_.blink, blinkParam_.text, sizeof blinkParam_.text, blinkParam_.length) && plain;
+    plain = SgrParams(caps_.reverse, reverseParam_.text, sizeof reverseParam_.text, reverseParam_.length) && plain;
+    if (mode_ != ColourMode::Mono) {
+        auto colour = [&](const char* cap, int number) {
+            return mode_ == ColourMode::Direct && number < 8 ? DirectBlack(cap) : tiparm(cap, number);
+        };
+        for (std::size_t pc = 0; pc < 16; ++pc) {
+            Expanded& fg = foregrounds_[pc];
+            Expand(fg, colour(caps_.setaf, LookOf(static_cast<std::uint8_t>(pc), mode_).foreground));
+            Expanded& bg = backgrounds_[pc];
+            Expand(bg, colour(caps_.setab, LookOf(static_cast<std::uint8_t>((pc & 7) << 4), mode_).background));
+            fg.text[fg.length] = bg.text[bg.length] = '\0';
+            Expanded& fgp = foregroundParams_[pc];
+            Expanded& bgp = backgroundParams_[pc];
+            plain = SgrParams(fg.length > 0 ? fg.text : nullptr, fgp.text, sizeof fgp.text, fgp.length) && plain;
+            plain = SgrParams(bg.length > 0 ? bg.text : nullptr, bgp.text, sizeof bgp.text, bgp.length) && plain;
+        }
+    }
+    mergeLooks_ = plain;
 }
 
 void Renderer::SetSize(int rows, int columns) {
@@ -152,11 +230,15 @@ void Renderer::SetSize(int rows, int columns) {
     left_ = (columns_ - TextScreen::Columns) / 2;
     redrawAll_ = true;
     cups_ = {};
+    hpas_ = {};
     if (!Fits()) return;
     for (int row = 0; row < TextScreen::Rows; ++row)
         for (int column = 0; column < TextScreen::Columns; ++column)
             Expand(cups_[static_cast<std::size_t>(row * TextScreen::Columns + column)],
                    tiparm(caps_.cup, top_ + row, left_ + column));
+    if (caps_.hpa != nullptr)
+        for (int column = 0; column < TextScreen::Columns; ++column)
+            Expand(hpas_[static_cast<std::size_t>(column)], tiparm(caps_.hpa, left_ + column));
 }
 
 void Renderer::Invalidate() {
@@ -197,35 +279,60 @@ void Renderer::Reset() {
     attrKnown_ = false;
 }
 
+void Renderer::AddParam(char* params, std::size_t& length, const Expanded& param) {
+    if (length > 0) params[length++] = ';';
+    std::memcpy(params + length, param.text, param.length);
+    length += param.length;
+}
+
 void Renderer::SetLook(std::uint8_t attr) {
     if (attrKnown_ && attr == shownAttr_) return;
     const CellLook look = LookOf(attr, mode_);
+    const std::size_t fg = attr & 0x0F;
+    const std::size_t bg = (attr >> 4) & 0x07;
     // Attributes can only be switched off all together.
-    if (!lookKnown_ || (shownLook_.bold && !look.bold) || (shownLook_.blink && !look.blink) ||
-        (shownLook_.reverse && !look.reverse))
-        Reset();
-    if (look.bold && !shownLook_.bold) Append(caps_.bold);
-    if (look.blink && !shownLook_.blink) Append(caps_.blink);
-    if (look.reverse && !shownLook_.reverse) Append(caps_.reverse);
+    const bool reset = !lookKnown_ || (shownLook_.bold && !look.bold) || (shownLook_.blink && !look.blink) ||
+                       (shownLook_.reverse && !look.reverse);
+    if (!mergeLooks_) {
+        if (reset) Reset();
+        if (look.bold && !shownLook_.bold) Append(caps_.bold);
+        if (look.blink && !shownLook_.blink) Append(caps_.blink);
+        if (look.reverse && !shownLook_.reverse) Append(caps_.reverse);
+        if (mode_ != ColourMode::Mono) {
+            if (look.foreground != shownLook_.foreground) Append(foregrounds_[fg].text, foregrounds_[fg].length);
+            if (look.background != shownLook_.background) Append(backgrounds_[bg].text, backgrounds_[bg].length);
+        }
+    } else {
+        char params[128];
+        std::size_t n = 0;
+        if (!lookKnown_) {
+            Reset();  // whole, with any charset part, once per redraw
+        } else if (reset) {
+            params[n++] = '0';
+            shownLook_ = Shown{};
+        }
+        if (look.bold && !shownLook_.bold) AddParam(params, n, boldParam_);
+        if (look.blink && !shownLook_.blink) AddParam(params, n, blinkParam_);
+        if (look.reverse && !shownLook_.reverse) AddParam(params, n, reverseParam_);
+        if (mode_ != ColourMode::Mono) {
+            if (look.foreground != shownLook_.foreground) AddParam(params, n, foregroundParams_[fg]);
+            if (look.background != shownLook_.background) AddParam(params, n, backgroundParams_[bg]);
+        }
+        if (n > 0) {
+            Append("\033[", 2);
+            Append(params, n);
+            Append("m", 1);
+        }
+    }
     shownLook_.bold = look.bold;
     shownLook_.blink = look.blink;
     shownLook_.reverse = look.reverse;
     if (mode_ != ColourMode::Mono) {
-        if (look.foreground != shownLook_.foreground) AppendColour(foregrounds_, caps_.setaf, look.foreground);
-        if (look.background != shownLook_.background) AppendColour(backgrounds_, caps_.setab, look.background);
         shownLook_.foreground = look.foreground;
         shownLook_.background = look.background;
     }
     shownAttr_ = attr;
     attrKnown_ = true;
-}
-
-void Renderer::AppendColour(std::array<Expanded, 256>& cache, const char* cap, int colour) {
-    if (colour < 0 || colour > 255) return;
-    Expanded& e = cache[static_cast<std::size_t>(colour)];
-    if (e.length == 0) Expand(e, tiparm(cap, colour));
-    if (e.length > 0) Append(e.text, e.length);
-    else Append(tiparm(cap, colour));
 }
 
 // Row and column of the picture, 0-based.
@@ -243,25 +350,59 @@ std::size_t Renderer::CupLength(int row, int column) {
     return text != nullptr ? std::strlen(text) : 0;
 }
 
+bool Renderer::LooksAlike(std::uint8_t ch, std::uint8_t attr, std::uint8_t other) const {
+    if (attr == other) return true;
+    // A blank shows only its background: a change of foreground or blink
+    // on it is not seen, so it need not be sent.
+    if (ch != 0 && ch != ' ' && ch != 0xFF) return false;
+    return LookOf(attr, mode_).background == LookOf(other, mode_).background &&
+           LookOf(attr, mode_).reverse == LookOf(other, mode_).reverse;
+}
+
 bool Renderer::IsLastCell(int row, int column) const {
     return row == rows_ - 1 && column == columns_ - 1 && caps_.autoMargins && !caps_.newlineGlitch;
 }
 
-// Row and column of the picture, 0-based. A short gap of unchanged cells in
-// the look already set is written over rather than jumped.
+const Renderer::Expanded& Renderer::Hpa(int column) { return hpas_[static_cast<std::size_t>(column)]; }
+
+const Renderer::Expanded& Renderer::Cuf(int count) {
+    static const Expanded none{};
+    return count >= 1 && count <= TextScreen::Columns ? cufs_[static_cast<std::size_t>(count - 1)] : none;
+}
+
+// Row and column of the picture, 0-based. Within a row the cheapest of
+// writing a short gap over (where its cells already look as they would in the
+// current look), a column move, a move right, or a full cursor address.
 void Renderer::MoveTo(const TextScreen& screen, int row, int column) {
     if (row == cursorRow_ && column == cursorColumn_) return;
-    if (row == cursorRow_ && cursorColumn_ >= 0 && column > cursorColumn_ && attrKnown_) {
-        std::size_t bytes = 0;
-        bool same = true;
-        for (int c = cursorColumn_; c < column && same; ++c) {
-            same = screen.AttrAt(c + 1, row + 1) == shownAttr_ && !IsLastCell(top_ + row, left_ + c);
-            bytes += Glyphs[screen.CharAt(c + 1, row + 1)].length;
+    if (row == cursorRow_ && cursorColumn_ >= 0) {
+        const std::size_t cup = CupLength(row, column);
+        const Expanded& hpa = Hpa(column);
+        const Expanded& cuf = Cuf(column - cursorColumn_);
+        std::size_t bridge = cup + 1;
+        if (column > cursorColumn_ && attrKnown_) {
+            std::size_t bytes = 0;
+            bool same = true;
+            for (int c = cursorColumn_; c < column && same; ++c) {
+                same = LooksAlike(screen.CharAt(c + 1, row + 1), screen.AttrAt(c + 1, row + 1), shownAttr_) &&
+                       !IsLastCell(top_ + row, left_ + c);
+                bytes += Glyphs[screen.CharAt(c + 1, row + 1)].length;
+            }
+            if (same) bridge = bytes;
         }
-        if (same && bytes <= CupLength(row, column)) {
-            for (int c = cursorColumn_; c < column; ++c) {
-                const Glyph& g = Glyphs[screen.CharAt(c + 1, row + 1)];
-                Append(g.bytes, g.length);
+        const std::size_t hpaLength = hpa.length > 0 ? hpa.length : cup + 1;
+        const std::size_t cufLength = cuf.length > 0 ? cuf.length : cup + 1;
+        const std::size_t best = std::min({cup, bridge, hpaLength, cufLength});
+        if (best < cup) {
+            if (best == bridge) {
+                for (int c = cursorColumn_; c < column; ++c) {
+                    const Glyph& g = Glyphs[screen.CharAt(c + 1, row + 1)];
+                    Append(g.bytes, g.length);
+                }
+            } else if (best == hpaLength) {
+                Append(hpa.text, hpa.length);
+            } else {
+                Append(cuf.text, cuf.length);
             }
             cursorColumn_ = column;
             return;
@@ -373,7 +514,7 @@ void Renderer::Frame(const TextScreen& screen, int cursorColumn, int cursorRow) 
         for (int row = 0; row < TextScreen::Rows; ++row)
             for (int column = 0; column < TextScreen::Columns; ++column) {
                 const std::size_t at = static_cast<std::size_t>((row * TextScreen::Columns + column) * 2);
-                if (redrawAll_ || cells[at] != shown_[at] || cells[at + 1] != shown_[at + 1])
+                if (redrawAll_ || cells[at] != shown_[at] || !LooksAlike(cells[at], cells[at + 1], shown_[at + 1]))
                     PutCell(screen, row, column);
             }
         shown_ = cells;

@@ -25,6 +25,8 @@ struct TerminalCaps {
     const char* cnorm = "\033[?25h";
     const char* setaf = "\033[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
     const char* setab = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+    const char* hpa = "\033[%i%p1%dG";  // column on this row; null when missing
+    const char* cuf = "\033[%p1%dC";    // that many columns right; null when missing
     const char* smcup = "\033[?1049h";
     const char* rmcup = "\033[?1049l";
     const char* smkx = "\033[?1h\033=";
@@ -41,7 +43,8 @@ struct TerminalCaps {
     static bool Load(const char* name, TerminalCaps& caps);
     // Frees what Load took.
     static void Unload();
-    // The colour mode the capabilities allow.
+    // The colour mode the capabilities allow: a table by the number of
+    // colours (and pairs), in pc_colours.hpp's order.
     ColourMode Mode() const;
 };
 
@@ -77,11 +80,12 @@ private:
     // A capability expanded once and kept: tiparm is slow enough to show in
     // the idle figures.
     struct Expanded {
-        char text[15];
+        char text[23];
         std::uint8_t length = 0;  // 0: not expanded (yet, or too long)
     };
     static void Expand(Expanded& into, const char* text);
-    void AppendColour(std::array<Expanded, 256>& cache, const char* cap, int colour);
+    void PrepareLooks();
+    void AddParam(char* params, std::size_t& length, const Expanded& param);
 
     void Append(const char* text, std::size_t length);
     void Append(const char* text);
@@ -90,9 +94,12 @@ private:
     void SetLook(std::uint8_t attr);
     void AppendCup(int row, int column);
     std::size_t CupLength(int row, int column);
+    const Expanded& Hpa(int column);
+    const Expanded& Cuf(int count);
     void MoveTo(const TextScreen& screen, int row, int column);
     void PutCell(const TextScreen& screen, int row, int column);
     bool IsLastCell(int row, int column) const;
+    bool LooksAlike(std::uint8_t ch, std::uint8_t attr, std::uint8_t other) const;
     void PaintMargins();
     void DrawTooSmall();
 
@@ -114,7 +121,15 @@ private:
     int shownCursorColumn_ = 0, shownCursorRow_ = 0;
     std::array<std::uint8_t, TextScreen::Bytes> shown_{};
     std::array<Expanded, TextScreen::Rows * TextScreen::Columns> cups_{};  // the picture's cells
-    std::array<Expanded, 256> foregrounds_{}, backgrounds_{};
+    // Colour sequences by PC colour, whole and as SGR parameters. When every
+    // look capability is a plain SGR (ESC [ ... m), a change of look goes out
+    // as one sequence: reset, attributes and both colours together.
+    std::array<Expanded, 16> foregrounds_{}, backgrounds_{};
+    std::array<Expanded, 16> foregroundParams_{}, backgroundParams_{};
+    Expanded boldParam_, blinkParam_, reverseParam_;
+    bool mergeLooks_ = false;
+    std::array<Expanded, TextScreen::Columns> hpas_{};  // the picture's columns
+    std::array<Expanded, TextScreen::Columns> cufs_{};  // 1 to 80 columns
 
     // Room for a full frame in the worst looks; only the margins of a very
     // large terminal may take a second write.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -72,7 +73,7 @@ private:
             const char c = s[i];
             if (c >= '0' && c <= '9') {
                 value = (value < 0 ? 0 : value * 10) + (c - '0');
-            } else if (c == ';') {
+            } else if (c == ';' || c == ':') {  // sub-parameters (38:2::r:g:b) as parameters
                 params.push_back(value);
                 value = -1;
             } else {
@@ -95,6 +96,14 @@ private:
             cursorColumn = (p.size() > 1 && p[1] > 0 ? p[1] : 1) - 1;
             pending_ = false;
             break;
+        case 'G':  // column on this row
+            cursorColumn = (p.size() > 0 && p[0] > 0 ? p[0] : 1) - 1;
+            pending_ = false;
+            break;
+        case 'C':  // right
+            cursorColumn = std::min(columns_ - 1, cursorColumn + (p.size() > 0 && p[0] > 0 ? p[0] : 1));
+            pending_ = false;
+            break;
         case 'J':
             for (Cell& cell : cells_) cell = Cell{' ', -1, attrs_.bg};
             break;
@@ -109,9 +118,14 @@ private:
                 else if (v >= 90 && v <= 97) attrs_.fg = v - 90 + 8;
                 else if (v >= 40 && v <= 47) attrs_.bg = v - 40;
                 else if (v >= 100 && v <= 107) attrs_.bg = v - 100 + 8;
-                else if ((v == 38 || v == 48) && k + 2 < p.size()) {
+                else if ((v == 38 || v == 48) && k + 2 < p.size() && p[k + 1] == 5) {
                     (v == 38 ? attrs_.fg : attrs_.bg) = p[k + 2];
                     k += 2;
+                } else if ((v == 38 || v == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+                    // 38;2;r;g;b, or 38:2::r:g:b with its empty colour space
+                    const std::size_t r = k + 2 + (p[k + 2] < 0 && k + 5 < p.size() ? 1 : 0);
+                    (v == 38 ? attrs_.fg : attrs_.bg) = p[r] << 16 | p[r + 1] << 8 | p[r + 2];
+                    k = r + 2;
                 }
             }
             break;
@@ -184,7 +198,13 @@ void ExpectShows(const Vt& vt, const TextScreen& screen, ColourMode mode, Termin
             if (lastCellSkipped && r == term.rows - 1 && c == term.columns - 1) continue;
             const std::uint8_t attr = screen.AttrAt(pc + 1, pr + 1);
             const CellLook look = LookOf(attr, mode);
-            ASSERT_EQ(got.ch, platform::Cp437[screen.CharAt(pc + 1, pr + 1)]) << "cell " << pr << "," << pc;
+            const std::uint8_t ch = screen.CharAt(pc + 1, pr + 1);
+            ASSERT_EQ(got.ch, platform::Cp437[ch]) << "cell " << pr << "," << pc;
+            ASSERT_EQ(got.reverse, look.reverse) << "cell " << pr << "," << pc;
+            if (mode != ColourMode::Mono) {
+                ASSERT_EQ(got.bg, look.background) << "cell " << pr << "," << pc;
+            }
+            if (ch == 0 || ch == ' ' || ch == 0xFF) continue;  // a blank shows its background only
             ASSERT_EQ(got.bold, look.bold) << "cell " << pr << "," << pc;
             ASSERT_EQ(got.blink, look.blink) << "cell " << pr << "," << pc;
             ASSERT_EQ(got.reverse, look.reverse) << "cell " << pr << "," << pc;
@@ -277,14 +297,14 @@ TEST_F(TermRendererSmall, NothingChangedWritesNothing) {
 
 TEST_F(TermRendererSmall, ChangedCellsOnlyWithShortGapsBridged) {
     // Two cells two apart in one look: one jump, the gap written over;
-    // a far cell on the same row: a second jump; no colour sent again.
+    // a far cell on the same row: a column move; no colour sent again.
     screen_.SetCell(10, 3, 'a', 0x1E);
     screen_.SetCell(13, 3, 'b', 0x1E);
     screen_.SetCell(60, 3, 'c', 0x1E);
     renderer_.Frame(screen_, 1, 1);
     EXPECT_EQ(out_.writes, 1);
     const std::string sent = out_.Take();
-    EXPECT_EQ(sent, "\033[3;10Ha..b\033[3;60Hc\033[1;1H");
+    EXPECT_EQ(sent, "\033[3;10Ha..b\033[60Gc\033[1;1H");
 }
 
 TEST_F(TermRendererSmall, LookSentOnlyWhenItChanges) {
@@ -293,7 +313,14 @@ TEST_F(TermRendererSmall, LookSentOnlyWhenItChanges) {
     screen_.SetCell(3, 2, 'z', 0x1E);  // blink off: reset, colours again
     renderer_.Frame(screen_, 1, 1);
     const std::string sent = out_.Take();
-    EXPECT_EQ(sent, "\033[2;1H\033[5m\033[97mxy\033[0m\033[93m\033[44mz\033[1;1H");
+    EXPECT_EQ(sent, "\033[2;1H\033[5;97mxy\033[0;93;44mz\033[1;1H");
+
+    // A blank whose foreground alone changes looks the same: nothing to send.
+    screen_.SetCell(7, 9, ' ', 0x1E);
+    renderer_.Frame(screen_, 1, 1);
+    screen_.SetCell(7, 9, ' ', 0x9C);
+    renderer_.Frame(screen_, 1, 1);
+    EXPECT_EQ(out_.Take(), "\033[9;7H \033[1;1H");
 }
 
 TEST_F(TermRendererSmall, TooSmallAskedToEnlargeThenDrawnAgain) {
@@ -351,6 +378,57 @@ TEST(TermRendererTerminfo, ModesAndNoPaddingInTheOutput) {
         EXPECT_EQ(out.bytes.find("$<"), std::string::npos) << k.name;
         for (const char* cap : {caps.cup, caps.sgr0, caps.clear, caps.cnorm, caps.civis, caps.bold, caps.rmcup})
             EXPECT_EQ(std::strstr(cap, "$<"), nullptr) << k.name << ": " << cap;
+        TerminalCaps::Unload();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The colour form each terminal gets, as bytes: two cells changed on a
+// screen drawn before, yellow on blue then black on light grey.
+TEST(TermRendererTerminfo, ColourFormByTerminal) {
+    struct Case {
+        const char* name;
+        ColourMode mode;
+        const char* yellowOnBlue;
+        const char* blackOnGrey;
+    };
+    const Case cases[] = {
+        {"xterm-256color", ColourMode::Xterm256, "\033[38;5;227;48;5;19m", "\033[38;5;16;48;5;248m"},
+        {"xterm-16color", ColourMode::Ansi16, "\033[93;44m", "\033[30;47m"},
+        {"xterm", ColourMode::Ansi8, "\033[1;33;44m", "\033[0;30;47m"},
+        {"linux", ColourMode::Ansi8, "\033[1;33;44m", "\033[0;30;47m"},
+        {"vt100", ColourMode::Mono, "\033[1;7m", "\033[0;7m"},
+        // The exact PC colours, black included (the entry's setaf gives
+        // colours below 8 as indexes).
+        {"xterm-direct", ColourMode::Direct, "\033[38:2::255:255:85;48:2::0:0:170m",
+         "\033[38:2::0:0:0;48:2::170:170:170m"},
+        {"tmux-direct", ColourMode::Direct, "\033[38:2::255:255:85;48:2::0:0:170m",
+         "\033[38:2::0:0:0;48:2::170:170:170m"},
+    };
+    for (const Case& k : cases) {
+        TerminalCaps caps;
+        if (!TerminalCaps::Load(k.name, caps)) {
+            ADD_FAILURE() << "no terminfo entry " << k.name;
+            continue;
+        }
+        EXPECT_EQ(caps.Mode(), k.mode) << k.name;
+        Capture out;
+        Renderer renderer(Capture::Sink, &out);
+        renderer.Configure(caps, caps.Mode());
+        renderer.SetSize(25, 80);
+        TextScreen screen;
+        for (int row = 1; row <= 25; ++row)
+            for (int column = 1; column <= 80; ++column) screen.SetCell(column, row, ' ', 0x07);
+        screen.SetCell(1, 1, ' ', 0x00);  // the cursor's cell: fg = bg, so no cursor
+        renderer.Frame(screen, 1, 1);
+        out.Take();
+        screen.SetCell(10, 5, 'A', 0x1E);
+        screen.SetCell(12, 5, 'B', 0x70);
+        renderer.Frame(screen, 1, 1);
+        EXPECT_EQ(out.Take(), std::string("\033[5;10H") + k.yellowOnBlue + "A\033[1C" + k.blackOnGrey + "B") << k.name;
         TerminalCaps::Unload();
     }
 }
