@@ -12,10 +12,16 @@
 #   wakeups/s times the game was scheduled (schedstat, third field)
 # Start to first frame: the game on a pty of its own (first_frame), from the
 # fork to the end of the first frame (its last text, the calibration message).
-# Key to screen: Down/Up in the idle menu, from send-keys to the pane's text
-# showing the moved box (polled with capture-pane).
-# The game's environment is this script's: SDL_AUDIODRIVER=dummy shows the cost
-# of a running audio thread on a machine without sound.
+# Start inside a terminal: from tmux starting the pane to the pane showing
+# the calibration message.
+# Key to screen: Down/Up in the idle menu and Left/Right in play, from
+# send-keys to the pane's contents (with colours) changing, polled with
+# capture-pane; "floor" is the same for `cat` on a raw terminal, the method's
+# own cost, and "net" the figure less the floor.
+# Everything runs twice: without a sound device (SDL finds no driver) and with
+# SDL's audio output open on its dummy driver, which keeps real time like a
+# sound card. BENCH_ROUNDS (default 3) repeats the whole run.
+# Then the peer games (bench/peers.sh) are measured the same way in the same run.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -87,15 +93,29 @@ watch() {
     [ "$dropped" -eq 0 ] || rows+=("    ($dropped slices dropped: the game had ended)")
 }
 
-# Time from send-keys until the pane's text differs, in microseconds.
+screen_state() { tm capture-pane -e -p -t b; }
+
+# Time from send-keys until the pane's contents differ, in microseconds.
 key_to_screen() {
     local before t0
-    before=$(screen_text)
+    before=$(screen_state)
     t0=$(date +%s%N)
     tm send-keys -t b "$@"
-    while [ "$(screen_text)" = "$before" ]; do :; done
+    while [ "$(screen_state)" = "$before" ]; do :; done
     echo $((($(date +%s%N) - t0) / 1000))
 }
+
+# In play the block falls by itself: send the key right after a fall step,
+# so the next change is the key's.
+key_in_play() {
+    local before
+    before=$(screen_state)
+    local deadline=$(($(date +%s) + 5))
+    while [ "$(screen_state)" = "$before" ] && [ "$(date +%s)" -lt "$deadline" ]; do sleep 0.002; done
+    key_to_screen "$@"
+}
+
+median_ms() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }'; }
 
 # From the score list after a game, back to a new game at the given level.
 new_game_at() {
@@ -113,25 +133,43 @@ new_game_at() {
 }
 restart_level_20() { new_game_at 2 0; }
 
+# The floor of the key-to-screen method: `cat` on a raw terminal echoes at once.
+key_floor() {
+    local v=()
+    tm new-session -d -s b -x 80 -y 25 "stty raw -echo; exec cat"
+    sleep 0.5
+    for _ in $(seq 1 10); do v+=("$(key_to_screen a)"); sleep 0.05; done
+    tm kill-server 2>/dev/null || true
+    printf '%s\n' "${v[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+# One whole run of the game: label, SDL audio driver.
+run_game() {
+label=$1
+driver=$2
+rows=()
 # Start to first frame, five times on a pty of its own.
 first=()
 for _ in 1 2 3 4 5; do
-    first+=("$(cd "$work/game" && "$build/bench/figures/first_frame" moment "$game")")
+    first+=("$(cd "$work/game" && SDL_AUDIODRIVER="$driver" "$build/bench/figures/first_frame" moment "$game")")
 done
 
-tm new-session -d -s b -x 80 -y 25 -e TERM=tmux-256color "cd '$work/game' && exec '$game'"
+t0=$(date +%s%N)
+tm new-session -d -s b -x 80 -y 25 -e TERM=tmux-256color -e SDL_AUDIODRIVER="$driver" "cd '$work/game' && exec '$game'"
+until screen_text | grep -q "one moment"; do :; done
+in_terminal=$((($(date +%s%N) - t0) / 1000))
 : >"$work/pane.out"
 tm pipe-pane -t b "cat >> '$work/pane.out'"
 pid=$(tm list-panes -t b -F '#{pane_pid}')
 
 wait_for "Enter = Continue" 10
 sleep 1
-watch "title: light sweep" "(no target)"
+watch "title: light sweep" "target <= 45 KB/s"
 
 tm send-keys -t b Enter
 wait_for "Enter - Play" 10
 sleep 1
-watch "menu: idle (blinking box)" "target < 0.5% CPU, < 2048 B/s"
+watch "menu: idle (blinking box)" "target <= 0.2% CPU, <= 25 wakeups/s, <= 1.2 KB/s"
 
 # Key to screen: Down and Up in turn, so the box ends where it started.
 latencies=()
@@ -157,7 +195,13 @@ done
 tm send-keys -t b 1 Enter
 wait_for "Next:" 10
 sleep 1
-watch "play: level 1" "target <= 0.3% CPU" "Next:" "new_game_at 1"
+watch "play: level 1" "target <= 0.03% CPU, <= 6 wakeups/s" "Next:" "new_game_at 1"
+plays=()
+for i in $(seq 1 10); do
+    if [ $((i % 2)) -eq 1 ]; then key=Left; else key=Right; fi
+    screen_text | grep -q "Next:" || new_game_at 1
+    plays+=("$(key_in_play "$key")")
+done
 
 tm send-keys -t b Escape
 wait_for "+ Addumerix +" 15
@@ -165,7 +209,7 @@ sleep 1
 watch "score list: waiting for key" "(no target)"
 new_game_at 2 0
 sleep 1
-watch "play: level 20" "target <= 0.3% CPU" "Next:" restart_level_20
+watch "play: level 20" "target <= 0.03% CPU, <= 6 wakeups/s" "Next:" restart_level_20
 
 screen_text | grep -q "Next:" && tm send-keys -t b Escape
 wait_for "+ Addumerix +\|Press .Enter" 30
@@ -173,8 +217,10 @@ screen_text | grep -q "Press .Enter" && tm send-keys -t b Enter && wait_for "+ A
 tm send-keys -t b Enter
 wait_for "Enter - Play" 15
 tm send-keys -t b x
+sleep 0.5
+tm kill-server 2>/dev/null || true
 
-printf '\nTumbarok figures, %s s per screen, 80 x 25 tmux pane (TERM=tmux-256color)\n\n' "$seconds"
+printf '\nTumbarok figures, %s, %s s per screen, 80 x 25 tmux pane (TERM=tmux-256color)\n\n' "$label" "$seconds"
 printf '%-28s %8s %10s %9s %8s %10s\n' "screen" "CPU" "B/s" "writes/s" "B/write" "wakeups/s"
 printf '%s\n' "${rows[@]}"
 echo
@@ -182,6 +228,16 @@ printf '%s\n' "${first[@]}" | sort -t' ' -k3 -n | awk '
     { a[NR] = $1; b[NR] = $3 }
     END { printf "start to first frame: median %.1f ms (first byte %.1f ms), runs:", b[int((NR + 1) / 2)], a[int((NR + 1) / 2)]
           for (i = 1; i <= NR; ++i) printf " %.1f", b[i]; print "   target < 50 ms" }'
+echo "start inside a terminal (tmux pane to calibration message): $((in_terminal / 1000)).$(((in_terminal % 1000) / 100)) ms"
+floor=$(key_floor)
+printf 'key to screen, median less the method floor (%.1f ms): menu %.1f ms, play %.1f ms\n' \
+    "$(echo "$floor" | awk '{ print $1 / 1000 }')" \
+    "$(printf '%s\n' "${latencies[@]}" | median_ms | awk -v f="$floor" '{ print $1 - f / 1000 }')" \
+    "$(printf '%s\n' "${plays[@]}" | median_ms | awk -v f="$floor" '{ print $1 - f / 1000 }')"
+printf '%s\n' "${plays[@]}" | sort -n | awk '
+    { v[NR] = $1 }
+    END { printf "key to screen (play Left/Right, %d keys): median %.1f ms, max %.1f ms\n",
+                 NR, v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }'
 printf '%s\n' "${latencies[@]}" | sort -n | awk -v p="$poll_us" '
     { v[NR] = $1 }
     END { printf "key to screen (menu Down/Up, %d keys): median %.1f ms, max %.1f ms (one screen poll takes %.1f ms)\n",
@@ -190,3 +246,12 @@ printf '%s\n' "${echoes[@]}" | sort -n | awk '
     { v[NR] = $1 }
     END { printf "key to screen (level field echoing a digit, %d keys): median %.1f ms, max %.1f ms\n",
                  NR, v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }'
+}
+
+rounds="${BENCH_ROUNDS:-3}"
+for round in $(seq 1 "$rounds"); do
+    echo "=== round $round of $rounds"
+    run_game "no sound device" no_such_audio_driver
+    run_game "SDL audio open (dummy driver)" dummy
+    BENCH_SECONDS="$seconds" "$here/bench/peers.sh"
+done
