@@ -22,7 +22,7 @@ int RandomSource::Next(int n) {
 
 void Machine::Randomize() {
     const TimeOfDay t = GetTime();
-    random_->Seed(((static_cast<std::uint64_t>(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 100 + t.Hundredths);
+    random_->Seed(static_cast<std::uint64_t>(HundredthsOfDay(t)));
 }
 
 }  // namespace platform

@@ -17,6 +17,11 @@ struct TimeOfDay {
     std::uint16_t Hundredths = 0;
 };
 
+// Hundredths of a second since midnight.
+constexpr std::int32_t HundredthsOfDay(const TimeOfDay& t) {
+    return ((static_cast<std::int32_t>(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 100 + t.Hundredths;
+}
+
 // The speaker: a square wave of a given frequency, or silence.
 class Speaker {
 public:

@@ -27,7 +27,6 @@ public:
     // 0-7.
     void TextBackground(int colour);
     std::uint8_t TextAttr() const { return attr_; }
-    void SetTextAttr(std::uint8_t attr) { attr_ = attr; }
 
     // Clears the window with the current attribute and homes the cursor.
     void ClrScr();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "game/play/full_rows.hpp"
 #include "game/play/level_end.hpp"
 #include "game/play/level_setup.hpp"
 #include "game/play/next_number.hpp"

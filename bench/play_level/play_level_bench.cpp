@@ -88,9 +88,9 @@ std::size_t LandingAllocations() {
     std::size_t total = 0;
     for (const Case& c : cases) {
         game::LevelState level;
-        for (int col = 1; col <= 9; ++col) level.P(col, 20) = game::Cell{0, game::FloorColour};
-        level.P(4, 18) = game::Cell{c.middle, 3};
-        level.P(4, 19) = game::Cell{c.bottom, 3};
+        for (int col = 1; col <= 9; ++col) level.playfield(col, 20) = game::Cell{0, game::FloorColour};
+        level.playfield(4, 18) = game::Cell{c.middle, 3};
+        level.playfield(4, 19) = game::Cell{c.bottom, 3};
         level.column = 4;
         level.row = 17;
         level.current = c.top;
@@ -103,8 +103,8 @@ std::size_t LandingAllocations() {
     }
     // A lone-middle break.
     game::LevelState level;
-    for (int col = 1; col <= 9; ++col) level.P(col, 20) = game::Cell{0, game::FloorColour};
-    level.P(4, 19) = game::Cell{9, 3};
+    for (int col = 1; col <= 9; ++col) level.playfield(col, 20) = game::Cell{0, game::FloorColour};
+    level.playfield(4, 19) = game::Cell{9, 3};
     level.column = 4;
     level.row = 18;
     level.current = 9;

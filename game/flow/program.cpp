@@ -1,24 +1,18 @@
 #include "game/flow/program.hpp"
 
 #include "console/draw.hpp"
+#include "game/play/level_setup.hpp"
 
 namespace game {
 
 namespace Colour = console::Colour;
 namespace Key = console::Key;
 
-void TrimFloorRelief(ProgramState& state, std::int16_t startLevel) {
-    // Each band keeps its relief only for a start high enough; tested one by one.
-    constexpr std::int16_t KeepFrom[5] = {12, 13, 14, 15, 16};
-    for (int band = 0; band < 5; ++band)
-        if (startLevel < KeepFrom[band]) state.FloorRelief[static_cast<std::size_t>(band)] = 0;
-}
-
 void PlayGame(console::Io& io, ProgramState& state) { PlayGame(io, state, ProgramScreens{}); }
 
 void PlayGame(console::Io& io, ProgramState& state, const ProgramScreens& screens) {
     state.SlowLevelCount = 0;
-    state.FloorRelief = {2, 2, 2, 3, 3};
+    StartFloorRelief(state);
     state.GameScore = 0;
     state.GameOver = 0;
     state.LevelScore = 0;

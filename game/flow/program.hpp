@@ -39,7 +39,4 @@ void RunProgram(platform::Machine& pc, ProgramState& state, const ProgramScreens
 void PlayGame(console::Io& io, ProgramState& state);
 void PlayGame(console::Io& io, ProgramState& state, const ProgramScreens& screens);
 
-// Floor relief for a game started at level `startLevel`.
-void TrimFloorRelief(ProgramState& state, std::int16_t startLevel);
-
 }  // namespace game

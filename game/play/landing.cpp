@@ -42,8 +42,8 @@ void BlankSquare(console::Io& io, std::int16_t column, std::int16_t row) {
 }
 
 void Raise(console::Io& io, LevelState& level) {
-    ++level.k;
-    RaiseFloor(io, level.k, level.P);
+    ++level.raisedLines;
+    RaiseFloor(io, level.raisedLines, level.playfield);
 }
 
 // The short falling tone of a held machine, then one floor row.
@@ -59,10 +59,6 @@ void RaiseForPause(console::Io& io, ProgramState& state, LevelState& level, bool
     state.PauseDetected = 0;
 }
 
-std::int32_t Hundredths(const platform::TimeOfDay& t) {
-    return ((static_cast<std::int32_t>(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 100 + t.Hundredths;
-}
-
 void ScoreSum(console::Io& io, ProgramState& state, const VariantRules& rules, LevelState& level,
               std::int16_t& levelScore) {
     const platform::TimeOfDay a = io.pc.GetTime();
@@ -70,9 +66,9 @@ void ScoreSum(console::Io& io, ProgramState& state, const VariantRules& rules, L
     ++level.sums;
     levelScore = Plus(levelScore, 1);
     if (row - level.dropRow > 3 && level.key == Key::Down) levelScore = Plus(levelScore, 1);
-    level.P(column, row) = Cell{};
-    level.P(column, row + 1).Colour = UsedColour;
-    level.P(column, row + 2).Colour = UsedColour;
+    level.playfield(column, row) = Cell{};
+    level.playfield(column, row + 1).Colour = UsedColour;
+    level.playfield(column, row + 2).Colour = UsedColour;
     for (int i = 1; i <= 10; ++i) {
         if (i == 3) {
             FallSpaceWindow(io);
@@ -90,14 +86,14 @@ void ScoreSum(console::Io& io, ProgramState& state, const VariantRules& rules, L
     console::TimedWait(io, 8);
     io.pc.NoSound();
     const platform::TimeOfDay b = io.pc.GetTime();
-    std::int32_t end = Hundredths(b);
+    std::int32_t end = platform::HundredthsOfDay(b);
     if (b.Hour < a.Hour) end += 24 * 60 * 60 * 100;
     // The tune lasts about 48 ms; far longer means the machine was held.
-    if (end > Hundredths(a) + 40) state.PauseDetected = 1;
+    if (end > platform::HundredthsOfDay(a) + 40) state.PauseDetected = 1;
 }
 
 void RejectBlock(console::Io& io, LevelState& level) {
-    level.P(level.column, level.row) = Cell{};
+    level.playfield(level.column, level.row) = Cell{};
     for (int i = 1; i <= 10; ++i) {
         if (i == 3) BlankSquare(io, level.column, level.row);
         console::Tone(io, static_cast<std::uint16_t>(600 - 40 * i));
@@ -108,7 +104,7 @@ void RejectBlock(console::Io& io, LevelState& level) {
 }
 
 void RejectOnLoneMiddle(console::Io& io, LevelState& level) {
-    level.P(level.column, level.row) = Cell{};
+    level.playfield(level.column, level.row) = Cell{};
     BlankSquare(io, level.column, level.row);
     // The last tone sounds on; the next turn's checks silence it.
     for (int i = 1; i <= 10; ++i) {
@@ -135,9 +131,11 @@ std::uint8_t ReadGameKey(console::Io& io) {
     return code == Key::Extended ? io.pc.ReadKey() : code;
 }
 
-void HandleFallKey(console::Io& io, std::int16_t number, std::uint16_t colour, std::int16_t delay,
-                   const Playfield& playfield, std::uint8_t& quitRequested, std::int16_t& column,
-                   std::int16_t& row, std::int16_t& dropRow, std::uint8_t& key) {
+void HandleFallKey(console::Io& io, std::uint8_t& quitRequested, LevelState& level) {
+    const Playfield& playfield = level.playfield;
+    std::int16_t& column = level.column;
+    std::int16_t& row = level.row;
+    std::uint8_t& key = level.key;
     quitRequested = 0;
     do {
         key = ReadGameKey(io);
@@ -149,8 +147,8 @@ void HandleFallKey(console::Io& io, std::int16_t number, std::uint16_t colour, s
     const auto side = [&](int step) {
         EraseBlock(io, column, row);
         column = Plus(column, step);
-        DrawBlock(io, number, colour, column, row);
-        console::TimedWaitOrKey(io, delay);
+        DrawBlock(io, level.current, level.currentColour, column, row);
+        console::TimedWaitOrKey(io, level.delay);
         // Only Down survives the wait after a move.
         if (io.pc.KeyPressed()) key = ReadGameKey(io);
         if (key != Key::Down) key = NoKey;
@@ -158,11 +156,11 @@ void HandleFallKey(console::Io& io, std::int16_t number, std::uint16_t colour, s
     if (key == Key::Left && column != 1 && IsEmpty(playfield(column - 1, row))) side(-1);
     else if (key == Key::Right && column != FallColumns && IsEmpty(playfield(column + 1, row))) side(+1);
     if (key == Key::Down) {
-        dropRow = row;
+        level.dropRow = row;
         while (IsEmptyAt(playfield, column, row + 1)) {
             EraseBlock(io, column, row);
             row = Plus(row, 1);
-            DrawBlock(io, number, colour, column, row);
+            DrawBlock(io, level.current, level.currentColour, column, row);
         }
     }
 }
@@ -194,12 +192,10 @@ void RemoveSpecialBlock(console::Io& io, std::int16_t column, std::int16_t row, 
 bool FallBlock(console::Io& io, ProgramState& state, LevelState& level) {
     const auto isSideKey = [&] { return level.key == Key::Left || level.key == Key::Right; };
     do {
-        if (!IsEmptyAt(level.P, level.column, level.row + 1)) {
+        if (!IsEmptyAt(level.playfield, level.column, level.row + 1)) {
             level.landed = 1;
         } else {
-            if (io.pc.KeyPressed())
-                HandleFallKey(io, level.current, level.currentColour, level.delay, level.P, state.QuitRequested,
-                              level.column, level.row, level.dropRow, level.key);
+            if (io.pc.KeyPressed()) HandleFallKey(io, state.QuitRequested, level);
             if (state.QuitRequested == 1) return false;
             if (isSideKey() || io.pc.KeyPressed() || level.key == Key::Down) {
                 // Keys read here only stop the level or are dropped.
@@ -210,20 +206,20 @@ bool FallBlock(console::Io& io, ProgramState& state, LevelState& level) {
                         return false;
                     }
                 } while (isSideKey() && io.pc.KeyPressed());
-                if (IsEmptyAt(level.P, level.column, level.row + 1)) {
+                if (IsEmptyAt(level.playfield, level.column, level.row + 1)) {
                     StepDown(io, level);
                     if (!io.pc.KeyPressed()) console::TimedWaitOrKey(io, level.delay);
                 } else {
                     level.landed = 1;
                 }
-            } else if (IsEmptyAt(level.P, level.column, level.row + 1)) {
+            } else if (IsEmptyAt(level.playfield, level.column, level.row + 1)) {
                 StepDown(io, level);
                 console::TimedWaitOrKey(io, level.delay);
             } else {
                 level.landed = 1;
             }
         }
-        if (state.PauseDetected == 1 && level.landed == 0 && IsEmptyAt(level.P, level.column, level.row + 1))
+        if (state.PauseDetected == 1 && level.landed == 0 && IsEmptyAt(level.playfield, level.column, level.row + 1))
             RaiseForPause(io, state, level, true);
     } while (level.landed != 1 && level.row != 19);
     return true;
@@ -232,25 +228,25 @@ bool FallBlock(console::Io& io, ProgramState& state, LevelState& level) {
 void LandBlock(console::Io& io, ProgramState& state, std::uint16_t variant, LevelState& level,
                std::int16_t& levelScore) {
     const VariantRules& rules = RulesOf(variant);
-    level.P(level.column, level.row) = Cell{level.current, level.currentColour};
+    level.playfield(level.column, level.row) = Cell{level.current, level.currentColour};
 
     if (state.PauseDetected == 1) {
-        const Cell& middle = At(level.P, level.column, level.row + 1);
-        const bool caseA = IsDead(middle);
-        const bool caseB = !caseA && rules.PausedLandingOnBottom && middle.Value != 0 &&
-                           IsDead(At(level.P, level.column, level.row + 2));
-        if (caseA || caseB) RaiseForPause(io, state, level, false);
+        const Cell& middle = At(level.playfield, level.column, level.row + 1);
+        const bool onDead = IsDead(middle);
+        const bool onLoneBlock = !onDead && rules.PausedLandingOnBottom && middle.Value != 0 &&
+                           IsDead(At(level.playfield, level.column, level.row + 2));
+        if (onDead || onLoneBlock) RaiseForPause(io, state, level, false);
     }
 
     if (level.current >= 1000) {
-        RemoveSpecialBlock(io, level.column, level.row, level.P);
+        RemoveSpecialBlock(io, level.column, level.row, level.playfield);
         Raise(io, level);
         return;
     }
 
-    const Cell& top = At(level.P, level.column, level.row);
-    const Cell& middle = At(level.P, level.column, level.row + 1);
-    const Cell& bottom = At(level.P, level.column, level.row + 2);
+    const Cell& top = At(level.playfield, level.column, level.row);
+    const Cell& middle = At(level.playfield, level.column, level.row + 1);
+    const Cell& bottom = At(level.playfield, level.column, level.row + 2);
     if (level.row <= 17 && !IsDead(bottom) && !IsDead(middle)) {
         if (rules.SumCorrect(top.Value, middle.Value, bottom.Value)) ScoreSum(io, state, rules, level, levelScore);
         else RejectBlock(io, level);

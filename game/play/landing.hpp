@@ -32,9 +32,9 @@ const VariantRules& RulesOf(std::uint16_t variant);
 
 // Everything one level keeps between blocks.
 struct LevelState {
-    Playfield P;
+    Playfield playfield;
     std::uint16_t sums = 0;
-    std::uint16_t k = 0;
+    std::uint16_t raisedLines = 0;
     std::int16_t current = 0;
     std::uint16_t currentColour = 0;
     std::int16_t next = 0;
@@ -53,10 +53,8 @@ struct LevelState {
 // One key; an extended key gives its second code.
 std::uint8_t ReadGameKey(console::Io& io);
 // Reads the waiting keys (the last counts, Esc stops at once) and moves or
-// drops the block.
-void HandleFallKey(console::Io& io, std::int16_t number, std::uint16_t colour, std::int16_t delay,
-                   const Playfield& playfield, std::uint8_t& quitRequested, std::int16_t& column,
-                   std::int16_t& row, std::int16_t& dropRow, std::uint8_t& key);
+// drops the falling block of `level`: its column, row, dropRow and key.
+void HandleFallKey(console::Io& io, std::uint8_t& quitRequested, LevelState& level);
 // Takes away a landed block of 1000 or more, with its sound.
 void RemoveSpecialBlock(console::Io& io, std::int16_t column, std::int16_t row, Playfield& playfield);
 

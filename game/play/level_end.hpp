@@ -1,4 +1,4 @@
-// The checks before each block: full rows, game over, level end.
+// The level end: 15 sums made, with the bonus for empty rows, level and speed.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,6 @@
 
 namespace game {
 
-// Removes full rows of used squares (and of starting floor from level 18
-// on) for 8 points a row; raisedLines is the floor rows raised this level.
-void ClearFullRows(console::Io& io, std::int16_t level, std::uint16_t raisedLines, std::int16_t gameScore,
-                   std::int16_t& levelScore, Playfield& playfield);
-// True when row 1 holds a block, after the game-over screen and Enter or Esc.
-bool CheckGameOver(console::Io& io, const ProgramState& state, const Playfield& playfield);
 // True after 15 sums, once the level-end screen has run; bonus gets the
 // empty-row points plus the level and speed bonus.
 bool CheckLevelEnd(console::Io& io, ProgramState& state, const Playfield& playfield, std::uint16_t sums,

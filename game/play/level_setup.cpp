@@ -71,6 +71,15 @@ void PlaceStartingBlocks(console::Io& io, const ProgramState& state, std::int16_
     }
 }
 
+void StartFloorRelief(ProgramState& state) { state.FloorRelief = {2, 2, 2, 3, 3}; }
+
+void TrimFloorRelief(ProgramState& state, std::int16_t startLevel) {
+    // Each band keeps its relief only for a start high enough; tested one by one.
+    constexpr std::int16_t KeepFrom[5] = {12, 13, 14, 15, 16};
+    for (int band = 0; band < 5; ++band)
+        if (startLevel < KeepFrom[band]) state.FloorRelief[static_cast<std::size_t>(band)] = 0;
+}
+
 void UpdateFloorRelief(ProgramState& state, std::uint16_t seconds) {
     if (seconds > 100) ++state.SlowLevelCount;
     // The first slow level withdraws the highest band, the fifth the lowest.

@@ -13,6 +13,10 @@ namespace game {
 std::int16_t FallDelay(std::int16_t level);
 // Marks and draws the starting floor of a level (from level 18 on).
 void PlaceStartingBlocks(console::Io& io, const ProgramState& state, std::int16_t level, Playfield& playfield);
+// The relief of every band at the start of a game.
+void StartFloorRelief(ProgramState& state);
+// Floor relief for a game started at level `startLevel`.
+void TrimFloorRelief(ProgramState& state, std::int16_t startLevel);
 // Counts a slow level (over 100 s) and withdraws relief, highest band first.
 void UpdateFloorRelief(ProgramState& state, std::uint16_t seconds);
 

@@ -10,10 +10,10 @@ namespace game {
 
 namespace {
 
-// R is the random range; F stretches it for division's dividend search.
+// Size is the random range; Factor stretches it for division's dividend search.
 struct Range {
-    std::int16_t R;
-    std::int16_t F = 1;
+    std::int16_t Size;
+    std::int16_t Factor = 1;
 };
 
 // One variant's ranges in the order they are looked up: level 1, level 2 in
@@ -218,16 +218,16 @@ int CountDeadToppedColumns(const Playfield& field) {
 }
 
 std::int16_t RandomMinuend(platform::Machine& pc, Range range, const Playfield& field) {
-    if (CountDeadToppedColumns(field) >= 2) return static_cast<std::int16_t>(pc.Random(range.R) + 1);
+    if (CountDeadToppedColumns(field) >= 2) return static_cast<std::int16_t>(pc.Random(range.Size) + 1);
     const LoneBlocks lone = FindLoneBlocks(field);
     // The last lone block (scan order) whose value reaches the range.
     int reaching = -1;
     for (int i = 0; i < lone.Count; ++i) {
-        if (lone.Values[static_cast<std::size_t>(i)] >= range.R) reaching = i;
+        if (lone.Values[static_cast<std::size_t>(i)] >= range.Size) reaching = i;
     }
     int x = 0;
     for (;;) {
-        x = pc.Random(range.R) + 1;
+        x = pc.Random(range.Size) + 1;
         if (reaching >= 0) break;
         bool allBelow = true;
         for (int i = 0; i < lone.Count; ++i) {
@@ -252,7 +252,7 @@ int CountDivisors(const LoneBlocks& lone, int x) {
 // Counts up from a random start until enough lone blocks divide the value,
 // giving up at 1000 (a block that cannot score).
 std::int16_t SearchDividend(platform::Machine& pc, Range range, const LoneBlocks& lone, int divisorsNeeded) {
-    int x = pc.Random(range.R * range.F) + 1;
+    int x = pc.Random(range.Size * range.Factor) + 1;
     for (;;) {
         ++x;
         if (x >= 1000) break;
@@ -268,7 +268,7 @@ std::int16_t RandomDividend(platform::Machine& pc, Range range, const Playfield&
     if (deadTopped >= 2) {
         const int k = pc.Random(4) + 3;
         if (lone.Count >= k) return SearchDividend(pc, range, lone, 1);
-        return static_cast<std::int16_t>(pc.Random(range.R - 1) + 2);
+        return static_cast<std::int16_t>(pc.Random(range.Size - 1) + 2);
     }
     if (deadTopped == 1) return SearchDividend(pc, range, lone, 1);
     if (candidates.Count >= 6) {
@@ -281,9 +281,9 @@ std::int16_t RandomNumber(platform::Machine& pc, std::uint16_t variant, Range ra
                           const Candidates& candidates) {
     switch (variant) {
         case mode::Subtraction: return RandomMinuend(pc, range, field);
-        case mode::Multiplication: return static_cast<std::int16_t>(pc.Random(range.R) + 2);
+        case mode::Multiplication: return static_cast<std::int16_t>(pc.Random(range.Size) + 2);
         case mode::Division: return RandomDividend(pc, range, field, candidates);
-        default: return static_cast<std::int16_t>(pc.Random(range.R) + 1);
+        default: return static_cast<std::int16_t>(pc.Random(range.Size) + 1);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "console/draw.hpp"
 #include "console/timing.hpp"
+#include "game/play/full_rows.hpp"
+#include "game/play/game_over.hpp"
 #include "game/play/landing.hpp"
 #include "game/play/level_end.hpp"
 #include "game/play/level_setup.hpp"
@@ -70,7 +72,7 @@ void DrawBlockTexts(console::Io& io, const ProgramState& state, const LevelState
     io.con.Write("   "_pc);
     io.con.GotoXY(77, 1);
     io.con.TextColor(Colour::LightCyan);
-    io.con.Write(static_cast<long>(CountEmptyRows(level.P)));
+    io.con.Write(static_cast<long>(CountEmptyRows(level.playfield)));
 
     Label(io, state.Language, StillLabel, 34, 1, Colour::Green);
     io.con.Write("  "_pc);
@@ -81,10 +83,10 @@ void DrawBlockTexts(console::Io& io, const ProgramState& state, const LevelState
 
 void ChooseNext(console::Io& io, const ProgramState& state, const VariantRules& rules, std::uint16_t variant,
                 std::int16_t levelNumber, LevelState& level, bool avoidCurrent) {
-    level.next = ChooseNextNumber(io.pc, variant, levelNumber, state.LevelsPlayed, level.P);
+    level.next = ChooseNextNumber(io.pc, variant, levelNumber, state.LevelsPlayed, level.playfield);
     if (avoidCurrent && rules.RedrawEqualNext)
         for (std::uint16_t draws = 1; draws < MaxNextDraws && level.next == level.current; ++draws)
-            level.next = ChooseNextNumber(io.pc, variant, levelNumber, state.LevelsPlayed, level.P);
+            level.next = ChooseNextNumber(io.pc, variant, levelNumber, state.LevelsPlayed, level.playfield);
     level.nextColour = BlockColour(level.next, state.ScreenReadBackFailed);
 }
 
@@ -95,17 +97,17 @@ void PlayLevel(console::Io& io, ProgramState& state, std::uint16_t variant, std:
     if (state.QuitRequested == 1) return;
     const VariantRules& rules = RulesOf(variant);
     LevelState play;
-    InitLevel(io, state.QuitRequested, gameOver, play.P, levelScore, play.sums, play.k);
+    InitLevel(io, state.QuitRequested, gameOver, play.playfield, levelScore, play.sums, play.raisedLines);
     ChooseNext(io, state, rules, variant, level, play, false);
-    PlaceStartingBlocks(io, state, level, play.P);
+    PlaceStartingBlocks(io, state, level, play.playfield);
 
     for (;;) {
-        ClearFullRows(io, level, play.k, gameScore, levelScore, play.P);
-        if (CheckGameOver(io, state, play.P)) {
+        ClearFullRows(io, level, play.raisedLines, gameScore, levelScore, play.playfield);
+        if (CheckGameOver(io, state, play.playfield)) {
             gameOver = 1;
             return;
         }
-        if (CheckLevelEnd(io, state, play.P, play.sums, level, gameScore, levelScore, play.bonus)) {
+        if (CheckLevelEnd(io, state, play.playfield, play.sums, level, gameScore, levelScore, play.bonus)) {
             levelScore = static_cast<std::int16_t>(levelScore + play.bonus);
             return;
         }

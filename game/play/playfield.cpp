@@ -113,7 +113,6 @@ void InitLevel(console::Io& io, std::uint8_t& quitRequested, std::uint8_t& gameO
     }
     levelScore = 0;
     sums = 0;
-    gameOver = 0;
     k = 0;
 }
 

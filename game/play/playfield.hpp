@@ -49,6 +49,9 @@ using namespace platform::literals;
 inline constexpr platform::PcText BorderLine = "░▒▓█▓▒░▒▓▒░▒▓▒░▒▓▒░▒▓▒░▓▒░▓▒▓▒▓█▓▒░"_pc;
 inline constexpr platform::PcText SideLine = "░▒▓█                           █▓▒░"_pc;
 inline constexpr platform::PcText FloorLine = "███████████████████████████"_pc;
+// A frame line's width of spaces.
+inline constexpr platform::PcText BlankLine = "                                   "_pc;
+static_assert(BorderLine.size() == 35 && SideLine.size() == 35 && BlankLine.size() == 35);
 
 // The fall space as the text window, three screen columns to a square.
 void FallSpaceWindow(console::Io& io);

@@ -52,8 +52,6 @@ public:
     // (the virtual clock itself goes on; keys and holds keep their times), so
     // a test can set the clock back, or across an hour, in the middle of a wait.
     void SetTimeOfDayAt(double atMs, int hour, int minute, int second, int hundredths);
-    // How far each clock reading moves the clock on (default 0.5 ms).
-    void SetReadingStepMs(double ms) { readingStepMs_ = ms; }
     // Delay(n) advances the clock by n * scale ms (below 1: a fast delay).
     void SetDelayScale(double scale) { delayScale_ = scale; }
     // The run ends with ScriptEnded when the clock passes this (default 4 h).
@@ -119,7 +117,7 @@ private:
     std::uint16_t soundingHz_ = 0;
     double nowMs_ = 0;
     double startOfDayMs_ = 12.0 * 3600 * 1000;
-    double readingStepMs_ = 0.5;
+    double readingStepMs_ = 0.5;  // how far each clock reading moves the clock on
     double delayScale_ = 1.0;
     double clockLimitMs_ = 4.0 * 3600 * 1000;
     std::uint64_t delayCalls_ = 0;

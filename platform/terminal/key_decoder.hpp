@@ -42,7 +42,6 @@ public:
     int QuietNeededMs() const;
 
     bool Next(KeyEvent& event);
-    bool HasEvents() const { return count_ > 0; }
 
 private:
     enum class State : std::uint8_t {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/flow/program.hpp"
+#include "game/play/level_setup.hpp"
 #include "platform/headless/headless_machine.hpp"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "game/play/full_rows.hpp"
+#include "game/play/game_over.hpp"
 #include "game/play/level_end.hpp"
 
 #include <gtest/gtest.h>

@@ -102,10 +102,10 @@ TEST_F(PlayLevelFixture, PlayLandingRules) {
         pc.ClearTones();
         game::DrawFallSpaceFrame(io);
         LevelState level;
-        for (int col = 1; col <= 9; ++col) level.P(col, 20) = Floor;
+        for (int col = 1; col <= 9; ++col) level.playfield(col, 20) = Floor;
         int r = c.row + 1;
         for (const Cell& cell : c.below) {
-            level.P(4, r) = cell;
+            level.playfield(4, r) = cell;
             if (game::IsLive(cell)) game::DrawBlock(io, cell.Value, cell.Colour, 4, static_cast<std::int16_t>(r));
             ++r;
         }
@@ -116,7 +116,7 @@ TEST_F(PlayLevelFixture, PlayLandingRules) {
         level.key = c.key;
         level.dropRow = c.dropRow;
         game::DrawBlock(io, level.current, 2, 4, c.row);
-        const Cell middle = level.P(4, c.row + 1);
+        const Cell middle = level.playfield(4, c.row + 1);
         std::int16_t score = 3;
         state.PauseDetected = 0;
 
@@ -127,13 +127,13 @@ TEST_F(PlayLevelFixture, PlayLandingRules) {
                             c.outcome == Outcome::Special;
         EXPECT_EQ(score, 3 + (c.outcome == Outcome::OnePoint ? 1 : c.outcome == Outcome::TwoPoints ? 2 : 0));
         EXPECT_EQ(level.sums, scores ? 1 : 0);
-        EXPECT_EQ(level.k, raises ? 1 : 0);
+        EXPECT_EQ(level.raisedLines, raises ? 1 : 0);
         EXPECT_EQ(state.PauseDetected, 0);
         const std::string square = pc.Text(3 * 4 + 25, c.row + 3, 3);
         if (scores) {
-            EXPECT_EQ(level.P(4, c.row), Cell{});
-            EXPECT_EQ(level.P(4, c.row + 1), (Cell{c.below[0].Value, UsedColour}));
-            EXPECT_EQ(level.P(4, c.row + 2), (Cell{c.below[1].Value, UsedColour}));
+            EXPECT_EQ(level.playfield(4, c.row), Cell{});
+            EXPECT_EQ(level.playfield(4, c.row + 1), (Cell{c.below[0].Value, UsedColour}));
+            EXPECT_EQ(level.playfield(4, c.row + 2), (Cell{c.below[1].Value, UsedColour}));
             EXPECT_EQ(square, "   ");
             EXPECT_EQ(pc.Text(37, c.row + 4, 3), "███");
             EXPECT_EQ(pc.Attr(37, c.row + 4), 0x09);
@@ -146,8 +146,8 @@ TEST_F(PlayLevelFixture, PlayLandingRules) {
             EXPECT_EQ(tones[11], 0);
         } else if (raises) {
             // Everything moved up a row; the landed block is gone.
-            EXPECT_EQ(level.P(4, c.row), c.outcome == Outcome::Special && c.row == 19 ? Floor : middle);
-            EXPECT_EQ(level.P(4, 19), Floor);
+            EXPECT_EQ(level.playfield(4, c.row), c.outcome == Outcome::Special && c.row == 19 ? Floor : middle);
+            EXPECT_EQ(level.playfield(4, 19), Floor);
             EXPECT_EQ(pc.Attr(40, 22), 0x44);
             EXPECT_EQ(pc.Text(37, c.row + 2, 3), "   ");
             const std::vector<std::uint16_t> tones = Hz();
@@ -155,7 +155,7 @@ TEST_F(PlayLevelFixture, PlayLandingRules) {
             // The lone-middle rule leaves its last tone sounding.
             EXPECT_EQ(tones.back(), c.outcome == Outcome::LoneMiddle ? 300 : 0);
         } else {
-            EXPECT_EQ(level.P(4, c.row), (Cell{level.current, 2}));
+            EXPECT_EQ(level.playfield(4, c.row), (Cell{level.current, 2}));
             EXPECT_TRUE(pc.Tones().empty());
         }
     }
@@ -181,9 +181,9 @@ TEST_F(PlayLevelFixture, PlayHeldLandings) {
         SCOPED_TRACE(testing::Message() << c.variant << " row " << c.row);
         game::DrawFallSpaceFrame(io);
         LevelState level;
-        for (int col = 1; col <= 9; ++col) level.P(col, 20) = Floor;
+        for (int col = 1; col <= 9; ++col) level.playfield(col, 20) = Floor;
         int r = c.row + 1;
-        for (const Cell& cell : c.below) level.P(4, r++) = cell;
+        for (const Cell& cell : c.below) level.playfield(4, r++) = cell;
         level.column = 4;
         level.row = c.row;
         level.current = 20;  // stays wherever it lands
@@ -191,19 +191,19 @@ TEST_F(PlayLevelFixture, PlayHeldLandings) {
         state.PauseDetected = 1;
         std::int16_t score = 0;
         game::LandBlock(io, state, c.variant, level, score);
-        EXPECT_EQ(level.k, c.raises ? 1 : 0);
+        EXPECT_EQ(level.raisedLines, c.raises ? 1 : 0);
         EXPECT_EQ(state.PauseDetected, c.raises ? 0 : 1);
         EXPECT_EQ(level.row, c.raises ? c.row - 1 : c.row);
-        EXPECT_EQ(level.P(4, level.row), (Cell{20, 5}));
+        EXPECT_EQ(level.playfield(4, level.row), (Cell{20, 5}));
     }
 }
 
 TEST_F(PlayLevelFixture, PlayHeldSumTuneSetsPause) {
     for (const bool held : {false, true}) {
         LevelState level;
-        for (int col = 1; col <= 9; ++col) level.P(col, 20) = Floor;
-        level.P(4, 18) = Live(4);
-        level.P(4, 19) = Live(3);
+        for (int col = 1; col <= 9; ++col) level.playfield(col, 20) = Floor;
+        level.playfield(4, 18) = Live(4);
+        level.playfield(4, 19) = Live(3);
         level.column = 4;
         level.row = 17;
         level.current = 7;
@@ -341,16 +341,22 @@ TEST_F(PlayLevelFixture, PlayFallKeys) {
         if (tag == "right at a block") {
             // Put a block beside the start through the starting screen: none
             // on level 1, so test this one on the key handler directly.
-            game::Playfield p;
-            for (int col = 1; col <= 9; ++col) p(col, 20) = Floor;
-            p(6, 1) = Live(3);
-            std::uint8_t quit = 0, key = 219;
-            std::int16_t column = 5, row = 1, dropRow = 20;
+            game::LevelState block;
+            for (int col = 1; col <= 9; ++col) block.playfield(col, 20) = Floor;
+            block.playfield(6, 1) = Live(3);
+            block.current = 4;
+            block.currentColour = 2;
+            block.delay = 1000;
+            block.key = 219;
+            block.column = 5;
+            block.row = 1;
+            block.dropRow = 20;
+            std::uint8_t quit = 0;
             machine.PushKeys({0, 77});
-            game::HandleFallKey(mio, 4, 2, 1000, p, quit, column, row, dropRow, key);
-            EXPECT_EQ(column, 5);
-            EXPECT_EQ(key, 77);  // a move that cannot be made leaves the key
-            EXPECT_EQ(row, 1);
+            game::HandleFallKey(mio, quit, block);
+            EXPECT_EQ(block.column, 5);
+            EXPECT_EQ(block.key, 77);  // a move that cannot be made leaves the key
+            EXPECT_EQ(block.row, 1);
             continue;
         }
         EXPECT_NO_THROW(game::PlayLevel(mio, st, 1, 1, 0, score, over));
