@@ -202,8 +202,13 @@ for i in $(seq 1 10); do
     screen_text | grep -q "Next:" || new_game_at 1
     plays+=("$(key_in_play "$key")")
 done
-
-tm send-keys -t b Escape
+# The first Esc after side keys can be taken by the play loop as one of
+# the keys it drops: send it until the level ends.
+for _ in 1 2 3 4 5; do
+    screen_text | grep -q "Next:" || break
+    tm send-keys -t b Escape
+    sleep 1
+done
 wait_for "+ Addumerix +" 15
 sleep 1
 watch "score list: waiting for key" "(no target)"

@@ -145,8 +145,12 @@ bool TerminalCaps::Load(const char* name, TerminalCaps& caps) {
     Take("rmkx", caps.rmkx);
     caps.hpa = nullptr;
     caps.cuf = nullptr;
+    caps.cub = nullptr;
+    caps.cud1 = nullptr;
     Take("hpa", caps.hpa);
     Take("cuf", caps.cuf);
+    Take("cub", caps.cub);
+    Take("cud1", caps.cud1);
     Take("am", caps.autoMargins);
     Take("xenl", caps.newlineGlitch);
     Take("bce", caps.backColourErase);
@@ -188,8 +192,14 @@ void Renderer::Configure(const TerminalCaps& caps, ColourMode mode) {
     mode_ = mode;
     PrepareLooks();
     cufs_ = {};
-    if (caps_.cuf != nullptr)
-        for (int n = 1; n <= TextScreen::Columns; ++n) Expand(cufs_[static_cast<std::size_t>(n - 1)], tiparm(caps_.cuf, n));
+    cubs_ = {};
+    for (int n = 1; n <= TextScreen::Columns; ++n) {
+        if (caps_.cuf != nullptr) Expand(cufs_[static_cast<std::size_t>(n - 1)], tiparm(caps_.cuf, n));
+        if (caps_.cub != nullptr) Expand(cubs_[static_cast<std::size_t>(n - 1)], tiparm(caps_.cub, n));
+    }
+    // A line feed that also returned the carriage would land elsewhere; the
+    // machine's output does no such mapping, and other cud1s are plain.
+    cud1Length_ = static_cast<std::uint8_t>(caps_.cud1 != nullptr ? std::strlen(caps_.cud1) : 0);
     SetSize(rows_, columns_);
     Invalidate();
 }
@@ -370,47 +380,84 @@ const Renderer::Expanded& Renderer::Cuf(int count) {
     return count >= 1 && count <= TextScreen::Columns ? cufs_[static_cast<std::size_t>(count - 1)] : none;
 }
 
-// Row and column of the picture, 0-based. Within a row the cheapest of
-// writing a short gap over (where its cells already look as they would in the
-// current look), a column move, a move right, or a full cursor address.
+const Renderer::Expanded& Renderer::Cub(int count) {
+    static const Expanded none{};
+    return count >= 1 && count <= TextScreen::Columns ? cubs_[static_cast<std::size_t>(count - 1)] : none;
+}
+
+std::size_t Renderer::Along(int from, int to, bool emit) {
+    constexpr std::size_t Never = 1000;
+    if (from == to) return 0;
+    const Expanded& hpa = Hpa(to);
+    const Expanded& step = to > from ? Cuf(to - from) : Cub(from - to);
+    const std::size_t hpaLength = hpa.length > 0 ? hpa.length : Never;
+    const std::size_t stepLength = step.length > 0 ? step.length : Never;
+    if (emit) {
+        if (hpaLength <= stepLength) Append(hpa.text, hpa.length);
+        else Append(step.text, step.length);
+    }
+    return std::min(hpaLength, stepLength);
+}
+
+// Row and column of the picture, 0-based. The cheapest of a full cursor
+// address; within the row, writing a short gap over (where its cells already
+// look as they would in the current look) or a move along it; to the next
+// row, a line feed and a move along.
 void Renderer::MoveTo(const TextScreen& screen, int row, int column) {
     if (row == cursorRow_ && column == cursorColumn_) return;
-    if (row == cursorRow_ && cursorColumn_ >= 0) {
-        const std::size_t cup = CupLength(row, column);
-        const Expanded& hpa = Hpa(column);
-        const Expanded& cuf = Cuf(column - cursorColumn_);
-        std::size_t bridge = cup + 1;
+    const std::size_t cup = CupLength(row, column);
+    std::size_t best = cup;
+    enum { Cup, Bridge, Along_, Down } way = Cup;
+    if (cursorRow_ >= 0 && cursorColumn_ >= 0 && row == cursorRow_) {
         if (column > cursorColumn_ && attrKnown_) {
             std::size_t bytes = 0;
             bool same = true;
-            for (int c = cursorColumn_; c < column && same; ++c) {
+            for (int c = cursorColumn_; c < column && same && bytes < best; ++c) {
                 same = LooksAlike(screen.CharAt(c + 1, row + 1), screen.AttrAt(c + 1, row + 1), shownAttr_) &&
                        !IsLastCell(top_ + row, left_ + c);
                 bytes += Glyphs[screen.CharAt(c + 1, row + 1)].length;
             }
-            if (same) bridge = bytes;
+            if (same && bytes < best) best = bytes, way = Bridge;
         }
-        const std::size_t hpaLength = hpa.length > 0 ? hpa.length : cup + 1;
-        const std::size_t cufLength = cuf.length > 0 ? cuf.length : cup + 1;
-        const std::size_t best = std::min({cup, bridge, hpaLength, cufLength});
-        if (best < cup) {
-            if (best == bridge) {
-                for (int c = cursorColumn_; c < column; ++c) {
-                    const Glyph& g = Glyphs[screen.CharAt(c + 1, row + 1)];
-                    Append(g.bytes, g.length);
-                }
-            } else if (best == hpaLength) {
-                Append(hpa.text, hpa.length);
-            } else {
-                Append(cuf.text, cuf.length);
-            }
-            cursorColumn_ = column;
-            return;
-        }
+        const std::size_t along = Along(cursorColumn_, column, false);
+        if (along < best) best = along, way = Along_;
+    } else if (cursorRow_ >= 0 && cursorColumn_ >= 0 && row == cursorRow_ + 1 && cud1Length_ > 0) {
+        const std::size_t down = cud1Length_ + Along(cursorColumn_, column, false);
+        if (down < best) best = down, way = Down;
     }
-    AppendCup(row, column);
+    switch (way) {
+    case Bridge:
+        for (int c = cursorColumn_; c < column; ++c) {
+            const Glyph& g = Glyphs[screen.CharAt(c + 1, row + 1)];
+            Append(g.bytes, g.length);
+        }
+        break;
+    case Along_: Along(cursorColumn_, column, true); break;
+    case Down:
+        Append(caps_.cud1, cud1Length_);
+        Along(cursorColumn_, column, true);
+        break;
+    case Cup: AppendCup(row, column); break;
+    }
     cursorRow_ = row;
     cursorColumn_ = column;
+}
+
+void Renderer::Restore(const Position& p) {
+    shownLook_ = p.look;
+    lookKnown_ = p.lookKnown;
+    attrKnown_ = p.attrKnown;
+    shownAttr_ = p.attr;
+    cursorRow_ = p.row;
+    cursorColumn_ = p.column;
+}
+
+void Renderer::DrawChanges(const TextScreen& screen, bool byLook) {
+    const auto& order = byLook ? byLook_ : changed_;
+    for (std::size_t i = 0; i < changedCount_; ++i) {
+        const int cell = order[i];
+        PutCell(screen, cell / TextScreen::Columns, cell % TextScreen::Columns);
+    }
 }
 
 void Renderer::PutCell(const TextScreen& screen, int row, int column) {
@@ -511,12 +558,56 @@ void Renderer::Frame(const TextScreen& screen, int cursorColumn, int cursorRow) 
             cursorRow_ = cursorColumn_ = -1;
             PaintMargins();
         }
-        for (int row = 0; row < TextScreen::Rows; ++row)
-            for (int column = 0; column < TextScreen::Columns; ++column) {
-                const std::size_t at = static_cast<std::size_t>((row * TextScreen::Columns + column) * 2);
-                if (redrawAll_ || cells[at] != shown_[at] || !LooksAlike(cells[at], cells[at + 1], shown_[at + 1]))
-                    PutCell(screen, row, column);
+        changedCount_ = 0;
+        std::array<std::uint16_t, 256> perLook{};
+        int looks = 0;
+        for (std::uint16_t cell = 0; cell < TextScreen::Rows * TextScreen::Columns; ++cell) {
+            const std::size_t at = std::size_t{cell} * 2;
+            if (redrawAll_ || cells[at] != shown_[at] || !LooksAlike(cells[at], cells[at + 1], shown_[at + 1])) {
+                changed_[changedCount_++] = cell;
+                if (perLook[cells[at + 1]]++ == 0) ++looks;
             }
+        }
+        // Cells of one look together cost fewer changes of look but more
+        // moves: where several looks take turns (a streak of light over a
+        // wall) draw the frame both ways and keep the shorter.
+        const std::size_t room = out_.size() - used_;
+        // (Both drafts must fit in the buffer: a cell takes at most a move,
+        // a change of look and a glyph, well under 128 bytes.)
+        if (!redrawAll_ && looks > 1 && changedCount_ * 2 * 128 < room) {
+            // By look, the one the terminal has first, then in order of
+            // first appearance; each in row order.
+            std::array<std::uint16_t, 256> start{};
+            std::uint16_t next = 0;
+            auto place = [&](std::uint8_t attr) {
+                if (perLook[attr] == 0 || start[attr] != 0) return;
+                start[attr] = static_cast<std::uint16_t>(next + 1);  // 1-based, 0: not placed
+                next = static_cast<std::uint16_t>(next + perLook[attr]);
+            };
+            if (attrKnown_) place(shownAttr_);
+            for (std::size_t i = 0; i < changedCount_; ++i) place(cells[changed_[i] * 2 + 1]);
+            for (std::size_t i = 0; i < changedCount_; ++i) {
+                const std::uint8_t attr = cells[changed_[i] * 2 + 1];
+                byLook_[start[attr]++ - 1] = changed_[i];
+            }
+            const Position before = Save();
+            const std::size_t from = used_;
+            DrawChanges(screen, false);
+            const std::size_t inRows = used_ - from;
+            const Position afterRows = Save();
+            Restore(before);
+            DrawChanges(screen, true);
+            const std::size_t inLooks = used_ - from - inRows;
+            if (inLooks < inRows) {
+                std::memmove(out_.data() + from, out_.data() + from + inRows, inLooks);
+                used_ = from + inLooks;
+            } else {
+                used_ = from + inRows;
+                Restore(afterRows);
+            }
+        } else {
+            DrawChanges(screen, false);
+        }
         shown_ = cells;
         // The PC's cursor is seen only where the cell's colours differ.
         if (cursorColumn >= 1 && cursorColumn <= TextScreen::Columns && cursorRow >= 1 &&

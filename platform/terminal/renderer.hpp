@@ -27,6 +27,8 @@ struct TerminalCaps {
     const char* setab = "\033[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
     const char* hpa = "\033[%i%p1%dG";  // column on this row; null when missing
     const char* cuf = "\033[%p1%dC";    // that many columns right; null when missing
+    const char* cub = "\033[%p1%dD";    // that many columns left; null when missing
+    const char* cud1 = "\n";            // one row down (the output does no CR with it)
     const char* smcup = "\033[?1049h";
     const char* rmcup = "\033[?1049l";
     const char* smkx = "\033[?1h\033=";
@@ -96,6 +98,21 @@ private:
     std::size_t CupLength(int row, int column);
     const Expanded& Hpa(int column);
     const Expanded& Cuf(int count);
+    const Expanded& Cub(int count);
+    // The cheapest way along the row from the cursor's column; appends it
+    // when `emit`. Returns its length.
+    std::size_t Along(int from, int to, bool emit);
+    // Where the terminal stands, for drawing a frame twice and keeping the
+    // shorter.
+    struct Position {
+        Shown look;
+        bool lookKnown, attrKnown;
+        std::uint8_t attr;
+        int row, column;
+    };
+    Position Save() const { return {shownLook_, lookKnown_, attrKnown_, shownAttr_, cursorRow_, cursorColumn_}; }
+    void Restore(const Position& p);
+    void DrawChanges(const TextScreen& screen, bool byLook);
     void MoveTo(const TextScreen& screen, int row, int column);
     void PutCell(const TextScreen& screen, int row, int column);
     bool IsLastCell(int row, int column) const;
@@ -130,6 +147,11 @@ private:
     bool mergeLooks_ = false;
     std::array<Expanded, TextScreen::Columns> hpas_{};  // the picture's columns
     std::array<Expanded, TextScreen::Columns> cufs_{};  // 1 to 80 columns
+    std::array<Expanded, TextScreen::Columns> cubs_{};
+    std::uint8_t cud1Length_ = 0;
+    // The changed cells of a frame, in row order and by look.
+    std::array<std::uint16_t, TextScreen::Rows * TextScreen::Columns> changed_{}, byLook_{};
+    std::size_t changedCount_ = 0;
 
     // Room for a full frame in the worst looks; only the margins of a very
     // large terminal may take a second write.

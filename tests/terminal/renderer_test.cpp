@@ -41,6 +41,11 @@ public:
             const auto b = static_cast<unsigned char>(bytes[i]);
             if (b == 0x1B) {
                 i = Escape(bytes, i + 1);
+            } else if (b == '\n') {  // down a row, same column (the output adds no CR)
+                ++i;
+                pending_ = false;
+                if (cursorRow + 1 < rows_) ++cursorRow;
+                else scrolled = true;
             } else if (b < 0x20) {
                 ++i;  // shift-in and such
             } else {
@@ -102,6 +107,10 @@ private:
             break;
         case 'C':  // right
             cursorColumn = std::min(columns_ - 1, cursorColumn + (p.size() > 0 && p[0] > 0 ? p[0] : 1));
+            pending_ = false;
+            break;
+        case 'D':  // left
+            cursorColumn = std::max(0, cursorColumn - (p.size() > 0 && p[0] > 0 ? p[0] : 1));
             pending_ = false;
             break;
         case 'J':
@@ -313,14 +322,17 @@ TEST_F(TermRendererSmall, LookSentOnlyWhenItChanges) {
     screen_.SetCell(3, 2, 'z', 0x1E);  // blink off: reset, colours again
     renderer_.Frame(screen_, 1, 1);
     const std::string sent = out_.Take();
-    EXPECT_EQ(sent, "\033[2;1H\033[5;97mxy\033[0;93;44mz\033[1;1H");
+    // The cell in the look the terminal has goes first: one change of look
+    // fewer than in row order ("\033[2;1H\033[5;97mxy\033[0;93;44mz").
+    EXPECT_EQ(sent, "\n\033[3Gz\033[1G\033[5;97mxy\033[1;1H");
 
     // A blank whose foreground alone changes looks the same: nothing to send.
     screen_.SetCell(7, 9, ' ', 0x1E);
     renderer_.Frame(screen_, 1, 1);
+    out_.Take();
     screen_.SetCell(7, 9, ' ', 0x9C);
     renderer_.Frame(screen_, 1, 1);
-    EXPECT_EQ(out_.Take(), "\033[9;7H \033[1;1H");
+    EXPECT_EQ(out_.Take(), "");
 }
 
 TEST_F(TermRendererSmall, TooSmallAskedToEnlargeThenDrawnAgain) {
