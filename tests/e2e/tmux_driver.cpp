@@ -16,33 +16,7 @@ namespace fs = std::filesystem;
 
 namespace e2e {
 
-namespace {
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (const char ch : s) {
-        if (ch == '\'') out += "'\\''";
-        else out += ch;
-    }
-    return out + "'";
-}
-
-}  // namespace
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[8192];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-bool TmuxAvailable() {
-    const int status = std::system("tmux -V >/dev/null 2>&1");
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testing_support::Quote;
 
 GameFolder::GameFolder(std::uint8_t language) {
     std::string pattern = (fs::temp_directory_path() / "tmbe2eXXXXXX").string();
@@ -68,21 +42,6 @@ void GameFolder::SetLanguage(std::uint8_t language) const {
 std::vector<std::uint8_t> GameFolder::Bytes(const std::string& name) const {
     std::ifstream in(path_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TmuxPane::TmuxPane() {
-    static std::atomic<int> counter{0};
-    socket_ = "tmbe2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
-TmuxPane::~TmuxPane() {
-    const std::string socketPath = Tmux("display-message -p '#{socket_path}' 2>/dev/null");
-    Tmux("kill-server 2>/dev/null");
-    if (socketPath.size() > 1) ::unlink(socketPath.substr(0, socketPath.size() - 1).c_str());
-}
-
-std::string TmuxPane::Tmux(const std::string& args) {
-    return Shell("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args);
 }
 
 void TmuxPane::Start(const fs::path& folder, const std::string& binary) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/screen_grid.hpp"
+#include "support/tmux.hpp"
 
 namespace e2e {
 
@@ -17,8 +18,8 @@ inline const std::string GameBinary = TUMBAROK_BINARY_DIR "/game/tumbgame";
 inline const std::string CleanBinary = TUMBAROK_BINARY_DIR "/tools/clean/tmbclean";
 inline const std::string SeedBinary = TUMBAROK_BINARY_DIR "/tools/seed/tmbseed";
 
-bool TmuxAvailable();
-std::string Shell(const std::string& command);
+using testing_support::Shell;
+using testing_support::TmuxAvailable;
 
 // A temporary game folder seeded by tmbseed (English, default score lists).
 class GameFolder {
@@ -38,8 +39,7 @@ private:
 
 class TmuxPane {
 public:
-    TmuxPane();
-    ~TmuxPane();  // kills the server, whatever happened
+    TmuxPane() = default;  // the server goes with the pane, whatever happened
     TmuxPane(const TmuxPane&) = delete;
     TmuxPane& operator=(const TmuxPane&) = delete;
 
@@ -72,9 +72,9 @@ public:
     const ScreenGrid& Last() const { return last_; }
 
 private:
-    std::string Tmux(const std::string& args);
+    std::string Tmux(const std::string& args) { return server_.Run(args); }
 
-    std::string socket_;
+    testing_support::TmuxServer server_{"tmbe2e"};
     ScreenGrid last_;
 };
 

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "platform/headless/headless_machine.hpp"
+#include "support/expect_screen.hpp"
 
 namespace {
+
+using testing_support::ExpectScreen;
 
 using game::Cell;
 using game::Playfield;
@@ -132,8 +135,11 @@ TEST(LevelEndGameOver, FlashesUntilEnterOrEscAndIgnoresOtherKeys) {
         EXPECT_EQ(t.pc.Text(77, 1, 4), "   0");
         EXPECT_EQ(t.pc.Attr(80, 1), 10);
         EXPECT_EQ(t.pc.Text(32, 18, 15), "  Press [Enter]");
-        EXPECT_EQ(t.pc.Text(21, 6, 42), "▄▀▀    █   █▄ ▄█ █▀▀   ▄▀▀▄ █   █ █▀▀ █▀▄ ");
-        EXPECT_EQ(t.pc.Text(21, 8, 42), "▀▄▄▀ █▀ ▀█ █   █ █▄▄   ▀▄▄▀   █   █▄▄ █ █ ");
+        ExpectScreen(t.pc, R"(
+▄▀▀    █   █▄ ▄█ █▀▀   ▄▀▀▄ █   █ █▀▀ █▀▄
+█ ▄▄  █▄█  █ █ █ █▀▀   █  █  █ █  █▀▀ █▄▀
+▀▄▄▀ █▀ ▀█ █   █ █▄▄   ▀▄▄▀   █   █▄▄ █ █
+)", 6, 21);
         EXPECT_EQ(t.pc.Attr(21, 7) & 0x0F, 14);
     }
 }

@@ -17,14 +17,11 @@ TEST(LevelSetupFallDelay, ByLevel) {
     for (const auto& [level, ms] : cases) EXPECT_EQ(game::FallDelay(level), ms) << "level " << level;
 }
 
-// Relief as a game that started at startLevel sets it.
-std::array<std::int16_t, 5> ReliefFor(int startLevel) {
-    const int keepFrom[] = {12, 13, 14, 15, 16};
-    const std::int16_t relief[] = {2, 2, 2, 3, 3};
-    std::array<std::int16_t, 5> out{};
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = startLevel < keepFrom[i] ? 0 : relief[i];
-    return out;
-}
+// Floor relief as games started at these levels have it.
+using Relief = std::array<std::int16_t, 5>;
+constexpr Relief NoRelief{};                   // start 1 to 11
+constexpr Relief FirstBandOnly{2, 0, 0, 0, 0};  // start 12
+constexpr Relief FullRelief{2, 2, 2, 3, 3};     // start 16 and up
 
 struct FloorBench {
     platform::HeadlessMachine pc;
@@ -58,23 +55,28 @@ struct FloorBench {
 
 TEST(LevelSetupStartingBlocks, TopRowByLevelAndRelief) {
     struct Case {
-        int startLevel;
+        Relief relief;
         int slowLevels;
         std::int16_t level;
         int top;
     };
     const Case cases[] = {
-        {1, 0, 17, 20},  {1, 0, 18, 19},  {1, 0, 19, 18},  {1, 0, 20, 17},  {1, 0, 21, 15}, {1, 0, 24, 15},
-        {11, 0, 25, 13}, {11, 0, 39, 13}, {11, 0, 40, 12}, {11, 0, 45, 12}, {11, 0, 99, 12},
-        {12, 0, 25, 15}, {12, 0, 30, 13}, {16, 0, 25, 15}, {16, 0, 34, 15}, {16, 0, 44, 15}, {16, 0, 45, 15},
+        {NoRelief, 0, 17, 20},      {NoRelief, 0, 18, 19},      {NoRelief, 0, 19, 18},
+        {NoRelief, 0, 20, 17},      {NoRelief, 0, 21, 15},      {NoRelief, 0, 24, 15},
+        {NoRelief, 0, 25, 13},      {NoRelief, 0, 39, 13},      {NoRelief, 0, 40, 12},
+        {NoRelief, 0, 45, 12},      {NoRelief, 0, 99, 12},
+        {FirstBandOnly, 0, 25, 15}, {FirstBandOnly, 0, 30, 13}, {FullRelief, 0, 25, 15},
+        {FullRelief, 0, 34, 15},    {FullRelief, 0, 44, 15},    {FullRelief, 0, 45, 15},
         // One slow level withdraws the highest band only; five withdraw all.
-        {16, 1, 45, 12}, {16, 1, 44, 15}, {16, 1, 25, 15}, {16, 2, 40, 12}, {16, 2, 39, 15},
-        {16, 5, 25, 13}, {16, 6, 25, 13},
+        {FullRelief, 1, 45, 12},    {FullRelief, 1, 44, 15},    {FullRelief, 1, 25, 15},
+        {FullRelief, 2, 40, 12},    {FullRelief, 2, 39, 15},    {FullRelief, 5, 25, 13},
+        {FullRelief, 6, 25, 13},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "start " << c.startLevel << " slow " << c.slowLevels << " level " << c.level);
+        SCOPED_TRACE(testing::Message() << "relief " << c.relief[0] << c.relief[1] << c.relief[2] << c.relief[3]
+                                        << c.relief[4] << " slow " << c.slowLevels << " level " << c.level);
         FloorBench s;
-        s.state.FloorRelief = ReliefFor(c.startLevel);
+        s.state.FloorRelief = c.relief;
         for (int i = 0; i < c.slowLevels; ++i) game::UpdateFloorRelief(s.state, 101);
         game::PlaceStartingBlocks(s.io, s.state, c.level, s.field);
         EXPECT_EQ(s.TopFloorRow(8), c.top);
@@ -90,7 +92,7 @@ TEST(LevelSetupStartingBlocks, RedWhenTheScreenDoesNotReadBack) {
 
 TEST(LevelSetupFloorRelief, OnlyLevelsOverHundredSecondsCount) {
     game::ProgramState state;
-    state.FloorRelief = ReliefFor(16);
+    state.FloorRelief = FullRelief;
     game::UpdateFloorRelief(state, 100);
     EXPECT_EQ(state.SlowLevelCount, 0);
     EXPECT_EQ(state.FloorRelief, (std::array<std::int16_t, 5>{2, 2, 2, 3, 3}));

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "platform/headless/headless_machine.hpp"
+#include "support/expect_screen.hpp"
 
 namespace {
+
+using testing_support::ExpectScreen;
 
 using game::Cell;
 using game::FloorColour;
@@ -33,10 +36,29 @@ struct PlayfieldDraw : ::testing::Test {
 
 TEST_F(PlayfieldDraw, PlayfieldFrameAndEmptyShaft) {
     game::DrawFallSpaceFrame(io);
-    EXPECT_EQ(pc.Text(24, 3, 35), "░▒▓█▓▒░▒▓▒░▒▓▒░▒▓▒░▒▓▒░▓▒░▓▒▓▒▓█▓▒░");
-    EXPECT_EQ(pc.Text(24, 23, 35), pc.Text(24, 3, 35));
-    for (int row = 4; row <= 22; ++row)
-        EXPECT_EQ(pc.Text(24, row, 35), "░▒▓█                           █▓▒░") << row;
+    ExpectScreen(pc, R"(
+░▒▓█▓▒░▒▓▒░▒▓▒░▒▓▒░▒▓▒░▓▒░▓▒▓▒▓█▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█                           █▓▒░
+░▒▓█▓▒░▒▓▒░▒▓▒░▒▓▒░▒▓▒░▓▒░▓▒▓▒▓█▓▒░
+)", 3, 24);
     EXPECT_EQ(pc.Attr(24, 3), 0x01);
     EXPECT_EQ(pc.Attr(40, 10), 0x01);
     EXPECT_EQ(pc.Text(1, 1, 23), std::string(23, ' '));

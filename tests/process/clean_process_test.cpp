@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tmux.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,15 +34,6 @@ void WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
 
 int ExitStatus(int systemResult) { return WIFEXITED(systemResult) ? WEXITSTATUS(systemResult) : -1; }
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
 
 // The default list, written out here on its own so that a change of the
 // program's table shows.
@@ -71,23 +64,21 @@ protected:
         folder_ = ::mkdtemp(pattern.data());
     }
     void TearDown() override {
-        if (!session_.empty()) Shell("tmux kill-session -t " + session_ + " 2>/dev/null");
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
 
     // Starts tmbclean in a detached 80 x 25 tmux pane that stays after the end.
-    static bool TmuxAvailable() { return ExitStatus(std::system("tmux -V >/dev/null 2>&1")) == 0; }
+    static bool TmuxAvailable() { return testing_support::TmuxAvailable(); }
     bool StartInTmux(const std::string& firstText) {
-        session_ = "tmbclean-test-" + std::to_string(::getpid());
         std::ofstream(folder_ / "run.sh") << "cd '" << folder_.string() << "' && echo $$ > pid && exec '" << CleanBinary
                                           << "'\n";
-        Shell("tmux new-session -d -s " + session_ + " -x 80 -y 25 \"sh '" + (folder_ / "run.sh").string() +
-            "'\" \\; set-option -t " + session_ + " remain-on-exit on");
+        tmux_.Run("new-session -d -s c -x 80 -y 25 \"sh '" + (folder_ / "run.sh").string() +
+                  "'\" \\; set-option -t c remain-on-exit on");
         return WaitFor(firstText);
     }
     std::string Capture(bool colours = false) {
-        return Shell("tmux capture-pane -p " + std::string(colours ? "-e " : "") + "-t " + session_);
+        return tmux_.Run("capture-pane -p " + std::string(colours ? "-e " : "") + "-t c");
     }
     bool WaitFor(const std::string& text) {
         for (int i = 0; i < 200; ++i) {
@@ -97,11 +88,11 @@ protected:
         ADD_FAILURE() << "never showed \"" << text << "\":\n" << Capture();
         return false;
     }
-    void Keys(const std::string& keys) { Shell("tmux send-keys -t " + session_ + " " + keys); }
+    void Keys(const std::string& keys) { tmux_.Run("send-keys -t c " + keys); }
     // The exit status once the program has ended, -1 if it does not end.
     int EndStatus() {
         for (int i = 0; i < 200; ++i) {
-            const std::string dead = Shell("tmux display-message -p -t " + session_ + " '#{pane_dead} #{pane_dead_status}'");
+            const std::string dead = tmux_.Run("display-message -p -t c '#{pane_dead} #{pane_dead_status}'");
             if (dead.rfind("1 ", 0) == 0) return std::atoi(dead.c_str() + 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
@@ -110,7 +101,7 @@ protected:
     void WriteLanguage(std::uint8_t language) { WriteBytes(folder_ / "tumblang.dat", {language}); }
 
     fs::path folder_;
-    std::string session_;
+    testing_support::TmuxServer tmux_{"tmbclean"};
 };
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_P(RobustNameEntrySignal, EndsItWithTheListUntouchedAndTheTerminalBack) {
     const std::string list = ZeroList();
     ASSERT_TRUE(ToNameEntry(list));
     pane_.Text("Cy");
-    Pane::Sleep(200);
+    ASSERT_TRUE(pane_.WaitFor("Cy"));
     ASSERT_EQ(::kill(pane_.Pid(), GetParam()), 0);
     EXPECT_GT(pane_.WaitForExit(), 0);
     const std::string modes = pane_.Modes();

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tmux.hpp"
+
 namespace robust {
 
 namespace fs = std::filesystem;
@@ -31,17 +33,8 @@ inline const std::string GameBinary = TUMBAROK_BINARY_DIR "/game/tumbgame";
 inline const std::string CleanBinary = TUMBAROK_BINARY_DIR "/tools/clean/tmbclean";
 inline const std::string SeedBinary = TUMBAROK_BINARY_DIR "/tools/seed/tmbseed";
 
-inline std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-inline bool TmuxAvailable() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+using testing_support::Shell;
+using testing_support::TmuxAvailable;
 
 inline std::string Slurp(const fs::path& file) {
     std::error_code ec;
@@ -95,8 +88,7 @@ private:
 
 class Pane {
 public:
-    Pane() : socket_("tmbrobust" + std::to_string(::getpid()) + "_" + std::to_string(Counter()++)) {}
-    ~Pane() { Tmux("kill-server 2>/dev/null"); }
+    Pane() = default;  // the server goes with the pane
     Pane(const Pane&) = delete;
     Pane& operator=(const Pane&) = delete;
 
@@ -113,7 +105,7 @@ public:
                               << binary << "' 2>../stderr\n"
                               << "echo $? >../status.tmp; stty -a >../modes 2>&1; mv ../status.tmp ../status\n"
                               << "exec sleep 600\n";
-        Tmux("-f /dev/null new-session -d -s r -x " + std::to_string(width) + " -y " + std::to_string(height) +
+        Tmux("new-session -d -s r -x " + std::to_string(width) + " -y " + std::to_string(height) +
              " \"sh '" + script.string() + "'\"");
         Tmux("set-option -t r window-size manual");
         for (int i = 0; i < 200 && !fs::exists(root_ / "pid"); ++i) Sleep(10);
@@ -188,13 +180,9 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    static int& Counter() {
-        static int n = 0;
-        return n;
-    }
-    std::string Tmux(const std::string& args) { return Shell("tmux -L " + socket_ + " " + args); }
+    std::string Tmux(const std::string& args) { return server_.Run(args); }
 
-    std::string socket_;
+    testing_support::TmuxServer server_{"tmbrobust"};
     fs::path root_;
 };
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/terminal/terminal_machine.hpp"
+#include "support/tmux.hpp"
 
 namespace {
 
@@ -57,16 +58,13 @@ protected:
         if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
         dir_ = ::testing::TempDir() + "tmb_term_" + std::to_string(getpid());
         std::system(("rm -rf " + dir_ + " && mkdir -p " + dir_).c_str());
-        socket_ = "tmbterm" + std::to_string(getpid());
+        started_ = true;
     }
     void TearDown() override {
-        if (socket_.empty()) return;
-        Tmux("kill-server 2>/dev/null");
+        if (!started_) return;
         std::system(("rm -rf " + dir_).c_str());
     }
-    int Tmux(const std::string& args) {
-        return std::system(("tmux -L " + socket_ + " -f /dev/null " + args).c_str());
-    }
+    int Tmux(const std::string& args) { return tmux_.Status(args); }
     // Starts the program; afterwards the shell records its exit status and
     // the terminal modes.
     void Start() {
@@ -77,7 +75,9 @@ protected:
                                     "/status; stty -a > " + dir_ + "/stty; sleep 60";
         ASSERT_EQ(Tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
         ASSERT_TRUE(WaitFor("keys"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The first frame is out once the program waits for keys.
+        for (int i = 0; i < 200 && Capture().find(" Ready") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     bool WaitFor(const std::string& name) {
         for (int i = 0; i < 100; ++i) {
@@ -90,7 +90,9 @@ protected:
         Tmux("capture-pane -p -e -t t > " + dir_ + "/pane");
         return ReadAll(dir_ + "/pane");
     }
-    std::string dir_, socket_;
+    std::string dir_;
+    bool started_ = false;
+    testing_support::TmuxServer tmux_{"tmbterm"};
 };
 
 TEST_F(TermProcess, DrawsDecodesAndRestoresOnNormalEnd) {
