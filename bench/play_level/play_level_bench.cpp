@@ -6,7 +6,7 @@
 #include <ctime>
 #include <new>
 
-#include "auto_player.hpp"
+#include "tools/auto_player/auto_player.hpp"
 #include "game/play/landing.hpp"
 #include "game/play/next_number.hpp"
 #include "game/play/play_level.hpp"

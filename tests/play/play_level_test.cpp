@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "auto_player.hpp"
+#include "tools/auto_player/auto_player.hpp"
 #include "game/play/landing.hpp"
 #include "platform/headless/headless_machine.hpp"
 

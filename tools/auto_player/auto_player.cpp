@@ -1,4 +1,4 @@
-#include "auto_player.hpp"
+#include "tools/auto_player/auto_player.hpp"
 
 #include <cstdlib>
 #include <string>
