@@ -6,10 +6,15 @@
 #include <cstdint>
 
 #include "console/io.hpp"
+#include "console/pc_names.hpp"
 #include "console/screen.hpp"
 #include "platform/machine.hpp"
 
 namespace game {
+
+// The PC's keys and colours, as every screen of the game says them.
+namespace Key = console::Key;
+namespace Colour = console::Colour;
 
 // The variants, as GameMode values.
 namespace mode {

@@ -11,8 +11,6 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
-namespace Colour = console::Colour;
-namespace Key = console::Key;
 using console::Texts;
 using platform::PcText;
 

@@ -10,7 +10,6 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
-namespace Colour = console::Colour;
 using console::Texts;
 
 struct Place {

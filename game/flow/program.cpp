@@ -5,8 +5,6 @@
 
 namespace game {
 
-namespace Colour = console::Colour;
-namespace Key = console::Key;
 
 void PlayGame(console::Io& io, ProgramState& state) { PlayGame(io, state, ProgramScreens{}); }
 

@@ -11,7 +11,6 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
-namespace Colour = console::Colour;
 
 constexpr platform::PcText UsedSquare = "███"_pc;
 

@@ -7,8 +7,6 @@
 namespace game {
 
 using namespace platform::literals;
-namespace Key = console::Key;
-namespace Colour = console::Colour;
 
 namespace {
 

@@ -13,7 +13,6 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
-namespace Colour = console::Colour;
 using console::Texts;
 using console::WriteAt;
 using console::WholeScreen;

@@ -57,7 +57,6 @@ std::int16_t FallDelay(std::int16_t level) {
 void PlaceStartingBlocks(console::Io& io, const ProgramState& state, std::int16_t level, Playfield& playfield) {
     const std::int16_t lowest = LowestStartingRow(state, level);
     if (lowest > 19) return;
-    namespace Colour = console::Colour;
     FallSpaceWindow(io);
     io.con.TextBackground(Colour::Black);
     io.con.TextColor(state.ScreenReadBackFailed == 1 ? Colour::Red : Colour::DarkGrey);

@@ -309,7 +309,6 @@ std::uint16_t BlockColour(std::int16_t number, std::uint8_t screenReadBackFailed
         int Divisor;
         std::uint16_t Colour;
     };
-    namespace Colour = console::Colour;
     static constexpr Rule Rules[] = {{5, Colour::Magenta}, {4, Colour::Brown}, {3, Colour::Green}, {2, Colour::Cyan}};
     for (const Rule& rule : Rules) {
         if (number % rule.Divisor == 0) return rule.Colour;

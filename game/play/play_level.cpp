@@ -14,7 +14,6 @@ namespace game {
 namespace {
 
 using namespace platform::literals;
-namespace Colour = console::Colour;
 using console::Texts;
 
 // German has only the score label.

@@ -4,7 +4,6 @@
 
 namespace game {
 
-namespace Colour = console::Colour;
 using console::WholeScreen;
 
 void FallSpaceWindow(console::Io& io) { io.con.Window(28, 4, 54, 23); }
