@@ -83,7 +83,14 @@ TEST_F(BaseGameProcess, LanguageFileProblemsEndTheProgramWithTheirNumber) {
         EXPECT_EQ(o.status, c.status) << c.name;
         const std::string prefix = "Runtime error " + std::to_string(c.status) + ":";
         EXPECT_EQ(o.err.rfind(prefix, 0), 0u) << c.name << ": " << o.err;
-        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.name << ": one line";
+        if (c.status == 2) {
+            // The same first line, then how to play.
+            EXPECT_EQ(o.err.rfind("Runtime error 2: tumblang.dat: file not found\n", 0), 0u) << o.err;
+            EXPECT_NE(o.err.find("'tumbarok'"), std::string::npos) << o.err;
+            EXPECT_NE(o.err.find("game folder"), std::string::npos) << o.err;
+        } else {
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.name << ": one line";
+        }
         EXPECT_EQ(o.out, "") << c.name << ": nothing drawn";
     }
 }
