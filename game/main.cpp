@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/enlarge_request.hpp"
 #include "console/language_file.hpp"
 #include "game/flow/program.hpp"
 #include "platform/audio/audio_speaker.hpp"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     }
     auto speaker = platform::OpenAudioSpeaker();
     platform::TerminalMachine pc(*speaker);
+    console::AskToEnlargeIn(pc, state.Language);
     game::RunProgram(pc, state);
     return 0;
 }

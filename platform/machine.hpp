@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/pc_text.hpp"
 #include "platform/text_console.hpp"
 #include "platform/text_screen.hpp"
 
@@ -21,6 +22,15 @@ struct TimeOfDay {
 constexpr std::int32_t HundredthsOfDay(const TimeOfDay& t) {
     return ((static_cast<std::int32_t>(t.Hour) * 60 + t.Minute) * 60 + t.Second) * 100 + t.Hundredths;
 }
+
+// What a front end shows while it is too small for the 80 x 25 screen, in
+// the program's words and PC text: "<Request> (<SizeNow> 60 x 20)."
+struct EnlargeRequest {
+    PcText Request;
+    PcText SizeNow;
+};
+// Asked each time the request is drawn, so it follows a change of language.
+using EnlargeRequestSource = EnlargeRequest (*)(const void* context);
 
 // The speaker: a square wave of a given frequency, or silence.
 class Speaker {
@@ -76,6 +86,10 @@ public:
     // `endOnKey` is set). Counting from that hundredth lets a wait sleep to
     // the very reading that ends it. Doing nothing is always correct.
     virtual void Idle(std::uint32_t /*ms*/, bool /*endOnKey*/) {}
+
+    // The words of the request to enlarge a too small front end; without
+    // them a front end asks in English.
+    virtual void SetEnlargeRequest(EnlargeRequestSource /*source*/, const void* /*context*/) {}
 
     // Random(n) and seeding from the clock.
     void Randomize();

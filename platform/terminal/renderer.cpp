@@ -6,6 +6,8 @@
 
 #include "platform/pc_text.hpp"
 
+using namespace platform::literals;
+
 #define NCURSES_NOMACROS
 #include <curses.h>
 #include <term.h>
@@ -16,33 +18,6 @@
 namespace platform {
 
 namespace {
-
-struct Glyph {
-    char bytes[3];
-    std::uint8_t length;
-};
-
-constexpr std::array<Glyph, 256> Glyphs = [] {
-    std::array<Glyph, 256> out{};
-    for (std::size_t code = 0; code < 256; ++code) {
-        const char32_t ch = Cp437[code];
-        Glyph& g = out[code];
-        if (ch < 0x80) {
-            g.bytes[0] = static_cast<char>(ch);
-            g.length = 1;
-        } else if (ch < 0x800) {
-            g.bytes[0] = static_cast<char>(0xC0 | (ch >> 6));
-            g.bytes[1] = static_cast<char>(0x80 | (ch & 0x3F));
-            g.length = 2;
-        } else {
-            g.bytes[0] = static_cast<char>(0xE0 | (ch >> 12));
-            g.bytes[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            g.bytes[2] = static_cast<char>(0x80 | (ch & 0x3F));
-            g.length = 3;
-        }
-    }
-    return out;
-}();
 
 // Capability strings without their padding ($<5>, $<2*/>): delays for
 // terminals at serial speeds, which would otherwise reach the screen as text.
@@ -119,7 +94,7 @@ const char* DirectBlack(const char* cap) {
     return tiparm(cap, 0);
 }
 
-constexpr char TooSmallFormat[] = "Please enlarge the terminal to 80 x 25 (it is now %d x %d).";
+constexpr EnlargeRequest EnglishRequest{"Please enlarge the terminal to 80 x 25"_pc, "it is now"_pc};
 
 }  // namespace
 
@@ -151,6 +126,9 @@ bool TerminalCaps::Load(const char* name, TerminalCaps& caps) {
     Take("cuf", caps.cuf);
     Take("cub", caps.cub);
     Take("cud1", caps.cud1);
+    Take("acsc", caps.acsc);
+    Take("smacs", caps.smacs);
+    Take("rmacs", caps.rmacs);
     Take("am", caps.autoMargins);
     Take("xenl", caps.newlineGlitch);
     Take("bce", caps.backColourErase);
@@ -281,6 +259,21 @@ void Renderer::FlushOut() {
 }
 
 void Renderer::Queue(const char* text) { Append(text); }
+
+void Renderer::SetEnlargeRequest(EnlargeRequestSource source, const void* context) {
+    enlargeSource_ = source;
+    enlargeContext_ = context;
+}
+
+EnlargeRequest Renderer::Words() const {
+    const EnlargeRequest words = enlargeSource_ != nullptr ? enlargeSource_(enlargeContext_) : EnglishRequest;
+    return words.Request.empty() ? EnglishRequest : words;
+}
+
+void Renderer::SetGlyphs(const GlyphTable& glyphs) {
+    glyphs_ = glyphs;
+    Invalidate();
+}
 
 void Renderer::Reset() {
     Append(caps_.sgr0);
@@ -415,7 +408,7 @@ void Renderer::MoveTo(const TextScreen& screen, int row, int column) {
             for (int c = cursorColumn_; c < column && same && bytes < best; ++c) {
                 same = LooksAlike(screen.CharAt(c + 1, row + 1), screen.AttrAt(c + 1, row + 1), shownAttr_) &&
                        !IsLastCell(top_ + row, left_ + c);
-                bytes += Glyphs[screen.CharAt(c + 1, row + 1)].length;
+                bytes += glyphs_[screen.CharAt(c + 1, row + 1)].length;
             }
             if (same && bytes < best) best = bytes, way = Bridge;
         }
@@ -428,7 +421,7 @@ void Renderer::MoveTo(const TextScreen& screen, int row, int column) {
     switch (way) {
     case Bridge:
         for (int c = cursorColumn_; c < column; ++c) {
-            const Glyph& g = Glyphs[screen.CharAt(c + 1, row + 1)];
+            const Glyph& g = glyphs_[screen.CharAt(c + 1, row + 1)];
             Append(g.bytes, g.length);
         }
         break;
@@ -469,7 +462,7 @@ void Renderer::PutCell(const TextScreen& screen, int row, int column) {
     }
     MoveTo(screen, row, column);
     SetLook(screen.AttrAt(column + 1, row + 1));
-    const Glyph& g = Glyphs[screen.CharAt(column + 1, row + 1)];
+    const Glyph& g = glyphs_[screen.CharAt(column + 1, row + 1)];
     Append(g.bytes, g.length);
     ++cursorColumn_;
     if (left_ + cursorColumn_ >= columns_) cursorRow_ = cursorColumn_ = -1;  // wrap pending
@@ -504,8 +497,13 @@ void Renderer::PaintMargins() {
 void Renderer::DrawTooSmall() {
     Reset();
     Append(caps_.clear);
-    char text[128];
-    std::snprintf(text, sizeof text, TooSmallFormat, columns_, rows_);
+    // PC text, one byte a cell, written glyph by glyph like the picture.
+    const EnlargeRequest words = Words();
+    shownRequest_ = words.Request.data();
+    char text[256];
+    std::snprintf(text, sizeof text, "%.*s (%.*s %d x %d).", static_cast<int>(words.Request.size()),
+                  words.Request.data(), static_cast<int>(words.SizeNow.size()), words.SizeNow.data(), columns_,
+                  rows_);
     // Word-wrapped into the width there is, centred.
     const char* parts[16];
     int lengths[16];
@@ -530,7 +528,10 @@ void Renderer::DrawTooSmall() {
         int length = lengths[i];
         if (IsLastCell(top + i, left + length - 1)) --length;
         Append(tiparm(caps_.cup, top + i, left));
-        Append(parts[i], static_cast<std::size_t>(length));
+        for (int k = 0; k < length; ++k) {
+            const Glyph& g = glyphs_[static_cast<std::uint8_t>(parts[i][k])];
+            Append(g.bytes, g.length);
+        }
     }
     cursorRow_ = cursorColumn_ = -1;
 }
@@ -544,7 +545,7 @@ void Renderer::Frame(const TextScreen& screen, int cursorColumn, int cursorRow) 
 
     int wantCursor = 0;
     if (!Fits()) {
-        if (redrawAll_) {
+        if (redrawAll_ || Words().Request.data() != shownRequest_) {
             if (cursorVisible_ != 0) Append(caps_.civis);
             cursorVisible_ = 0;
             DrawTooSmall();

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/terminal/glyph_encoding.hpp"
+#include "platform/machine.hpp"
 #include "platform/terminal/pc_colours.hpp"
 #include "platform/text_screen.hpp"
 
@@ -33,6 +35,10 @@ struct TerminalCaps {
     const char* rmcup = "\033[?1049l";
     const char* smkx = "\033[?1h\033=";
     const char* rmkx = "\033[?1l\033>";
+    // The line-drawing set, for terminals that are not UTF-8; null: none.
+    const char* acsc = nullptr;
+    const char* smacs = nullptr;
+    const char* rmacs = nullptr;
     bool autoMargins = true;      // am: writing the last column may wrap
     bool newlineGlitch = true;    // xenl: ... but only at the next character
     bool backColourErase = false; // bce: clear fills with the current background
@@ -67,6 +73,12 @@ public:
     // Brings the terminal up to date with the screen and the console cursor
     // (1-based, absolute). Does nothing when nothing changed.
     void Frame(const TextScreen& screen, int cursorColumn, int cursorRow);
+
+    // How glyphs are written (UTF-8 unless set); the next frame draws everything.
+    void SetGlyphs(const GlyphTable& glyphs);
+
+    // The words of the request to enlarge the terminal (English without them).
+    void SetEnlargeRequest(EnlargeRequestSource source, const void* context);
 
     // Sends `text` with the next frame (even one that draws nothing).
     void Queue(const char* text);
@@ -118,11 +130,16 @@ private:
     bool IsLastCell(int row, int column) const;
     bool LooksAlike(std::uint8_t ch, std::uint8_t attr, std::uint8_t other) const;
     void PaintMargins();
+    EnlargeRequest Words() const;
     void DrawTooSmall();
 
     Sink sink_;
     void* context_;
     TerminalCaps caps_;
+    GlyphTable glyphs_ = Utf8Glyphs();
+    EnlargeRequestSource enlargeSource_ = nullptr;
+    const void* enlargeContext_ = nullptr;
+    const char* shownRequest_ = nullptr;  // the words on the terminal now
     ColourMode mode_ = ColourMode::Mono;
     int rows_ = 0, columns_ = 0;
     int top_ = 0, left_ = 0;  // where the picture's first cell is (0-based)

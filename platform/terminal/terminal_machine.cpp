@@ -149,8 +149,11 @@ bool TerminalMachine::HasTerminal() { return isatty(0) && isatty(1); }
 
 TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer_(WriteOut, nullptr) {
     std::setlocale(LC_ALL, "");
-    // The glyphs need UTF-8 output, whatever the locale says.
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    // The terminal's character set decides how glyphs are written; inside,
+    // the program works in UTF-8 whatever the locale says.
+    char codeset[64];
+    std::snprintf(codeset, sizeof codeset, "%s", nl_langinfo(CODESET));
+    if (std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
     tcgetattr(0, &savedModes);
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -189,6 +192,7 @@ TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer
     SetFatalCleanup(FatalCleanup);
 
     renderer_.Configure(caps_, caps_.Mode());
+    if (!DrawsInUtf8(codeset)) renderer_.SetGlyphs(GlyphsFor(codeset, caps_.acsc, caps_.smacs, caps_.rmacs));
     renderer_.Queue(caps_.smcup);
     renderer_.Queue(caps_.smkx);
     ReadSize();  // the first frame goes out with the first wait

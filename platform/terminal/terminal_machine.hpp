@@ -29,6 +29,9 @@ public:
     TimeOfDay GetTime() override;
     void Delay(std::uint16_t ms) override;
     void Idle(std::uint32_t ms, bool endOnKey) override;
+    void SetEnlargeRequest(EnlargeRequestSource source, const void* context) override {
+        renderer_.SetEnlargeRequest(source, context);
+    }
 
 private:
     // Draws what changed since the last flush.

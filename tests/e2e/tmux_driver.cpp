@@ -68,6 +68,11 @@ void TmuxPane::Keys(std::initializer_list<const char*> keys) {
 
 void TmuxPane::Type(const std::string& text) { Tmux("send-keys -t s -l " + Quote(text)); }
 
+void TmuxPane::Resize(int columns, int rows) {
+    Tmux("set-option -t s window-size manual \\; resize-window -t s -x " + std::to_string(columns) + " -y " +
+         std::to_string(rows));
+}
+
 ScreenGrid TmuxPane::Capture() {
     last_ = ScreenGrid::Parse(Tmux("capture-pane -p -e -N -t s"));
     return last_;

@@ -52,6 +52,9 @@ public:
     // Literal text.
     void Type(const std::string& text);
 
+    // The pane's size in characters.
+    void Resize(int columns, int rows);
+
     ScreenGrid Capture();
     std::string CapturePlain();
     // With E2E_KEEP_CAPTURES=<folder>, saves the pane with its colours as

@@ -357,6 +357,34 @@ TEST_F(TermRendererSmall, TooSmallAskedToEnlargeThenDrawnAgain) {
     ExpectShows(vt, screen_, ColourMode::Ansi16, {25, 80, true}, false);
 }
 
+TEST_F(TermRendererSmall, TheEnlargeRequestFollowsTheProgramsWordsWhileSmall) {
+    using namespace platform::literals;
+    struct Words {
+        platform::EnlargeRequest now;
+    } words{{"Bitte das Terminal auf 80 x 25 vergrößern"_pc, "jetzt"_pc}};
+    renderer_.SetEnlargeRequest([](const void* w) { return static_cast<const Words*>(w)->now; }, &words);
+    auto shown = [&] {
+        Vt small(10, 30, true);
+        small.Play(out_.Take());
+        std::u32string text;
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 30; ++c)
+                if (small.At(r, c).ch != U' ') text += small.At(r, c).ch;
+        return text;
+    };
+    renderer_.SetSize(10, 30);
+    renderer_.Frame(screen_, 1, 1);
+    EXPECT_EQ(shown(), U"BittedasTerminalauf80x25vergrößern(jetzt30x10).");
+    // Unchanged words: nothing sent. New words (a language switch): drawn anew.
+    screen_.SetCell(40, 12, 'Q', 0x1E);
+    renderer_.Frame(screen_, 1, 1);
+    EXPECT_EQ(out_.writes, 0);
+    words.now = {"Maak de terminal groter, tot 80 x 25"_pc, "nu"_pc};
+    screen_.SetCell(41, 12, 'Q', 0x1E);
+    renderer_.Frame(screen_, 1, 1);
+    EXPECT_EQ(shown(), U"Maakdeterminalgroter,tot80x25(nu30x10).");
+}
+
 }  // namespace
 
 namespace {

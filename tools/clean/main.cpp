@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/enlarge_request.hpp"
 #include "console/language_file.hpp"
 #include "platform/audio/audio_speaker.hpp"
 #include "platform/command_line.hpp"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     }
     auto speaker = platform::OpenAudioSpeaker();
     platform::TerminalMachine pc(*speaker);
+    console::AskToEnlargeIn(pc, language);
     console::ToolkitState toolkit;  // quit flag and sound switch start at 0
     console::Io io(pc, toolkit);
     clean::RunCleanMenu(io, language);
