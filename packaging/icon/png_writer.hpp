@@ -1,5 +1,6 @@
-// Writes 8-bit RGBA pictures as PNG files, uncompressed (stored deflate
-// blocks), so no compression library is needed for a few small pictures.
+// Writes pictures as PNG files: indexed when they have at most 256 opaque
+// colours, else RGBA; compressed by a small deflate of our own, so no
+// compression library is needed for a few flat-coloured pictures.
 #pragma once
 
 #include <cstdint>

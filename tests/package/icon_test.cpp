@@ -29,7 +29,7 @@ TEST(Icon, EveryHicolorSizeShowsTheMachineWithItsPlusBox) {
                                   std::to_string(mid) + "}] %[hex:p{0," + std::to_string(mid) + "}] %[hex:p{" +
                                   std::to_string(size * 3 / 14) + "," + std::to_string(mid) + "}] %[hex:p{" +
                                   std::to_string(size * 2 / 7) + "," + std::to_string(mid) + "}]' info:";
-        EXPECT_EQ(Shell(probe), std::to_string(size) + " " + std::to_string(size) + " FFFFFFFF AA0000FF AAAAAAFF 000000FF")
+        EXPECT_EQ(Shell(probe), std::to_string(size) + " " + std::to_string(size) + " FFFFFF AA0000 AAAAAA 000000")
             << file;
     }
 }
