@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 
@@ -18,23 +20,118 @@ namespace {
 
 CleanupHook cleanupHook = nullptr;
 
+// The temporary file of the rewrite in progress, for the signal handlers.
+char pendingTemporary[4096];
+volatile sig_atomic_t pendingSet = 0;
+
+// Signals are held while the pending name changes, so a handler sees either
+// no temporary file or one that exists.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &old_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+std::string FolderOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : name.substr(0, slash);
+}
+
+// A folder that is gone: never there, or removed while we work in it (the
+// working directory then still opens, but has no links left).
+bool FolderMissing(const std::string& name) {
+    struct stat st {};
+    return ::stat(FolderOf(name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_nlink == 0;
+}
+
 // A missing name is a missing file, unless the folder it names is missing.
 int OpenErrorCode(int err, const std::string& name) {
     switch (err) {
-    case ENOENT: {
-        const std::size_t slash = name.rfind('/');
-        if (slash == std::string::npos) return FileNotFound;
-        struct stat st {};
-        const std::string folder = slash == 0 ? std::string("/") : name.substr(0, slash);
-        return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FileNotFound : PathNotFound;
-    }
+    case ENOENT: return FolderMissing(name) ? PathNotFound : FileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP: return PathNotFound;
     case EMFILE:
     case ENFILE: return TooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT: return WriteFailed;
     default: return AccessDenied;
     }
+}
+
+const char* OpenErrorText(int code, int err) {
+    switch (code) {
+    case FileNotFound: return "file not found";
+    case PathNotFound: return err == ENOENT ? "folder not found" : std::strerror(err);
+    default: return std::strerror(err);
+    }
+}
+
+// Opens without blocking (a pipe would wait for a writer forever) and takes
+// regular files only.
+int OpenRegular(const std::string& name, int flags, int& code, const char*& what) {
+    const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        code = OpenErrorCode(err, name);
+        what = OpenErrorText(code, err);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        code = AccessDenied;
+        what = S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file (a pipe or a device?)";
+        return -1;
+    }
+    return fd;
+}
+
+// ".<base>.XXXXXX", as mkstemp makes them.
+bool IsTemporaryOf(const char* entry, const std::string& base) {
+    const std::size_t length = std::strlen(entry);
+    if (length != base.size() + 8 || entry[0] != '.' || entry[base.size() + 1] != '.') return false;
+    if (strncasecmp(entry + 1, base.c_str(), base.size()) != 0) return false;
+    for (const char* c = entry + base.size() + 2; *c != '\0'; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9'))) return false;
+    return true;
+}
+
+// A save in progress takes milliseconds; a temporary file a minute old was
+// left by a program that was killed.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& base) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTemporaryOf(entry->d_name, base)) continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > 60) ::unlink(path.c_str());
+    }
+    closedir(dir);
+}
+
+void SleepMs(int ms) {
+    timespec ts{0, ms * 1'000'000L};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+std::int64_t NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
 }  // namespace
@@ -56,41 +153,93 @@ std::string ResolveFileName(std::string_view name) {
     if (!dir) return wanted;
     std::string found;
     while (const dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, wanted.c_str()) == 0) {
-            found = wanted;
-            break;
-        }
-        if (found.empty() && strcasecmp(entry->d_name, wanted.c_str()) == 0) found = entry->d_name;
+        if (strcasecmp(entry->d_name, wanted.c_str()) == 0 &&
+            (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0))
+            found = entry->d_name;
     }
     closedir(dir);
     return found.empty() ? wanted : found;
 }
 
+void RemovePendingTemporary() {
+    if (pendingSet) {
+        pendingSet = 0;
+        ::unlink(pendingTemporary);
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+}
+
+bool FileLock::Take(std::string_view name, int timeoutMs) {
+    if (fd_ >= 0) return true;
+    const std::int64_t deadline = NowMs() + timeoutMs;
+    for (;;) {
+        const std::string resolved = ResolveFileName(name);
+        int code = 0;
+        const char* what = nullptr;
+        const int fd = OpenRegular(resolved, O_RDONLY, code, what);
+        if (fd < 0) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // A rewrite renames a new file over the one we locked: the lock
+            // counts only on the file that stands under the name now.
+            struct stat locked {}, current {};
+            if (::fstat(fd, &locked) == 0 && ::stat(resolved.c_str(), &current) == 0 &&
+                locked.st_dev == current.st_dev && locked.st_ino == current.st_ino) {
+                fd_ = fd;
+                return true;
+            }
+            ::close(fd);
+            continue;
+        }
+        const int err = errno;
+        ::close(fd);
+        if (err != EWOULDBLOCK || NowMs() >= deadline) return false;
+        SleepMs(20);
+    }
+}
+
 RecordFile::~RecordFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (rewriting_) ::unlink(tempName_.c_str());
+    if (rewriting_ && !inPlace_) {
+        const SignalsHeld held;
+        ::unlink(tempName_.c_str());
+        pendingSet = 0;
+    }
 }
 
 void RecordFile::Fail(int code, std::string_view what) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (rewriting_) ::unlink(tempName_.c_str());
+    if (rewriting_ && !inPlace_) {
+        const SignalsHeld held;
+        ::unlink(tempName_.c_str());
+        pendingSet = 0;
+    }
     rewriting_ = false;
+    inPlace_ = false;
     FatalIoError(code, name_, what);
 }
 
-void RecordFile::OpenExisting(std::string_view name, std::size_t recordSize) {
+bool RecordFile::Open(std::string_view name, std::size_t recordSize, int& code, const char*& what) {
     if (fd_ >= 0) Close();
     name_ = ResolveFileName(name);
     recordSize_ = recordSize;
-    fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        const int err = errno;
-        const int code = OpenErrorCode(err, name_);
-        Fail(code, code == FileNotFound ? "file not found" : code == PathNotFound ? "folder not found" : std::strerror(err));
-    }
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) Fail(AccessDenied, "is a folder, not a file");
+    fd_ = OpenRegular(name_, O_RDONLY, code, what);
+    return fd_ >= 0;
+}
+
+void RecordFile::OpenExisting(std::string_view name, std::size_t recordSize) {
+    int code = 0;
+    const char* what = nullptr;
+    if (!Open(name, recordSize, code, what)) Fail(code, what);
+}
+
+bool RecordFile::TryOpenExisting(std::string_view name, std::size_t recordSize) {
+    int code = 0;
+    const char* what = nullptr;
+    return Open(name, recordSize, code, what);
 }
 
 void RecordFile::Create(std::string_view name, std::size_t recordSize) {
@@ -99,10 +248,14 @@ void RecordFile::Create(std::string_view name, std::size_t recordSize) {
     std::signal(SIGXFSZ, SIG_IGN);
     name_ = ResolveFileName(name);
     recordSize_ = recordSize;
+    contents_.clear();
+    inPlace_ = false;
     struct stat st {};
     mode_t mode = 0666;
-    if (::stat(name_.c_str(), &st) == 0) {
+    const bool exists = ::stat(name_.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode)) Fail(AccessDenied, "is a folder, not a file");
+        if (!S_ISREG(st.st_mode)) Fail(AccessDenied, "is not a regular file (a pipe or a device?)");
         if (::access(name_.c_str(), W_OK) != 0) Fail(AccessDenied, "the file is write-protected");
         mode = st.st_mode & 07777;
     } else {
@@ -111,16 +264,50 @@ void RecordFile::Create(std::string_view name, std::size_t recordSize) {
         mode = 0666 & ~mask;
     }
     const std::size_t slash = name_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : name_.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? name_ : name_.substr(slash + 1);
-    tempName_ = folder + "." + base + ".XXXXXX";
-    fd_ = ::mkstemp(tempName_.data());
-    if (fd_ < 0) {
-        const int err = errno;
-        Fail(err == ENOSPC || err == EDQUOT ? WriteFailed : OpenErrorCode(err, name_), std::strerror(err));
+    RemoveStaleTemporaries(FolderOf(name_), base);
+    tempName_ = (slash == std::string::npos ? std::string() : name_.substr(0, slash + 1)) + "." + base + ".XXXXXX";
+    int err = 0;
+    {
+        const SignalsHeld held;
+        fd_ = ::mkstemp(tempName_.data());
+        err = errno;
+        if (fd_ >= 0 && tempName_.size() < sizeof pendingTemporary) {
+            std::memcpy(pendingTemporary, tempName_.c_str(), tempName_.size() + 1);
+            pendingSet = 1;
+        }
     }
-    rewriting_ = true;
-    ::fchmod(fd_, mode);
+    if (fd_ >= 0) {
+        rewriting_ = true;
+        ::fchmod(fd_, mode);
+        return;
+    }
+    // A folder the player may not write, holding a list the player may:
+    // the file itself is rewritten.
+    if (exists && (err == EACCES || err == EPERM)) {
+        int code = 0;
+        const char* what = nullptr;
+        fd_ = OpenRegular(name_, O_WRONLY, code, what);
+        if (fd_ < 0) Fail(code, what);
+        rewriting_ = true;
+        inPlace_ = true;
+        return;
+    }
+    const int code = OpenErrorCode(err, name_);
+    Fail(code, code == PathNotFound && err == ENOENT ? "folder not found" : std::strerror(err));
+}
+
+bool RecordFile::TryRead(void* record) {
+    if (fd_ < 0 || rewriting_) return false;
+    auto* bytes = static_cast<char*>(record);
+    std::size_t done = 0;
+    while (done < recordSize_) {
+        const ssize_t n = ::read(fd_, bytes + done, recordSize_ - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 void RecordFile::Read(void* record) {
@@ -139,6 +326,10 @@ void RecordFile::Read(void* record) {
 void RecordFile::Write(const void* record) {
     if (fd_ < 0 || !rewriting_) Fail(WriteFailed, "the file is not open for writing");
     const auto* bytes = static_cast<const char*>(record);
+    if (inPlace_) {
+        contents_.append(bytes, recordSize_);
+        return;
+    }
     std::size_t done = 0;
     while (done < recordSize_) {
         const ssize_t n = ::write(fd_, bytes + done, recordSize_ - done);
@@ -148,8 +339,35 @@ void RecordFile::Write(const void* record) {
     }
 }
 
+// Whole, from the start, in one go; cut to its new length, flushed, and
+// checked by its size.
+void RecordFile::WriteInPlace() {
+    std::size_t done = 0;
+    while (done < contents_.size()) {
+        const ssize_t n = ::pwrite(fd_, contents_.data() + done, contents_.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail(WriteFailed, n < 0 ? std::strerror(errno) : "nothing could be written");
+        done += static_cast<std::size_t>(n);
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(contents_.size())) != 0) Fail(WriteFailed, std::strerror(errno));
+    if (::fsync(fd_) != 0 && errno != EINVAL) Fail(WriteFailed, std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || st.st_size != static_cast<off_t>(contents_.size()))
+        Fail(WriteFailed, "the file does not hold what was written");
+}
+
 void RecordFile::Close() {
     if (fd_ < 0) return;
+    if (rewriting_ && inPlace_) {
+        WriteInPlace();
+        const int failed = ::close(fd_);
+        fd_ = -1;
+        if (failed != 0) Fail(WriteFailed, std::strerror(errno));
+        rewriting_ = false;
+        inPlace_ = false;
+        contents_.clear();
+        return;
+    }
     if (rewriting_) {
         if (::fsync(fd_) != 0 && errno != EINVAL) Fail(WriteFailed, std::strerror(errno));
         if (::close(fd_) != 0) {
@@ -157,9 +375,17 @@ void RecordFile::Close() {
             Fail(WriteFailed, std::strerror(errno));
         }
         fd_ = -1;
-        if (::rename(tempName_.c_str(), name_.c_str()) != 0) Fail(WriteFailed, std::strerror(errno));
-        rewriting_ = false;
-        return;
+        int err = 0;
+        {
+            const SignalsHeld held;
+            if (::rename(tempName_.c_str(), name_.c_str()) == 0) {
+                pendingSet = 0;
+                rewriting_ = false;
+                return;
+            }
+            err = errno;
+        }
+        Fail(WriteFailed, std::strerror(err));
     }
     ::close(fd_);
     fd_ = -1;

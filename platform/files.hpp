@@ -18,10 +18,10 @@ namespace platform {
 // numbers where it had one).
 enum IoError : int {
     FileNotFound = 2,     // no file of that name (to read)
-    PathNotFound = 3,     // a folder on the way is missing, or the name is unusable
+    PathNotFound = 3,     // a folder on the way is missing (or was removed), or the name is unusable
     TooManyOpenFiles = 4, // the process or the system is out of file handles
-    AccessDenied = 5,     // no permission, read-only file or file system, a folder
-                          // where the file should be, or another refusal to open
+    AccessDenied = 5,     // no permission, read-only file or file system, a folder,
+                          // pipe or device where the file should be, or another refusal
     ReadPastEnd = 100,    // the file ended before the record, or could not be read
     WriteFailed = 101,    // the disk is full, the file too large, or a write, the
                           // final flush or the rename over the old file failed
@@ -32,10 +32,33 @@ using CleanupHook = void (*)();
 void SetFatalCleanup(CleanupHook hook);
 [[noreturn]] void FatalIoError(int code, std::string_view file, std::string_view what);
 
-// The name under which `name` exists in the working directory (matched
-// without regard to case; an exact match wins), or `name` itself when no file
-// matches.
+// The name under which `name` exists in the working directory, or `name`
+// itself when no file matches. Among several names that match without
+// regard to case the first in byte order wins, whatever the spelling asked
+// for, so every program reaches the same file.
 std::string ResolveFileName(std::string_view name);
+
+// For the exit signal handlers (async-signal-safe): removes the temporary
+// file of the rewrite in progress, if there is one.
+void RemovePendingTemporary();
+
+// An advisory lock (flock) on an existing file, so that programs sharing a
+// folder rewrite it one after the other. Held until destroyed.
+class FileLock {
+public:
+    FileLock() = default;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    // Tries for up to timeoutMs. False, holding nothing, when the file is
+    // missing or not a regular file, or another program keeps it locked: the
+    // caller goes on without the lock rather than hang.
+    bool Take(std::string_view name, int timeoutMs);
+
+private:
+    int fd_ = -1;
+};
 
 class RecordFile {
 public:
@@ -45,25 +68,38 @@ public:
     // An unfinished rewrite is abandoned: the old file stays as it was.
     ~RecordFile();
 
-    // Opens an existing file for reading.
+    // Opens an existing regular file for reading. Never blocks: a pipe or a
+    // device in its place is AccessDenied.
     void OpenExisting(std::string_view name, std::size_t recordSize);
+    // The same, but false instead of a fatal error.
+    bool TryOpenExisting(std::string_view name, std::size_t recordSize);
     // Creates the file, or empties it when it exists. The new contents go to
     // a temporary file in the same folder, which Close renames over the old
     // one (keeping its spelling), so the old file is never seen half-written.
+    // Where the folder refuses the temporary file but the file itself may be
+    // written (shared installations), Close writes it in place, whole.
+    // Temporary files of this name left by a killed program (older than a
+    // minute) are removed first.
     void Create(std::string_view name, std::size_t recordSize);
     // Reads the next record; fatal ReadPastEnd when the file ends first.
     void Read(void* record);
+    // The same, but false instead of a fatal error.
+    bool TryRead(void* record);
     void Write(const void* record);
     void Close();
 
 private:
     [[noreturn]] void Fail(int code, std::string_view what);
+    bool Open(std::string_view name, std::size_t recordSize, int& code, const char*& what);
+    void WriteInPlace();
 
     int fd_ = -1;
     std::size_t recordSize_ = 0;
     bool rewriting_ = false;
+    bool inPlace_ = false;
     std::string name_;      // the file as the program knows it
     std::string tempName_;  // the rewrite in progress
+    std::string contents_;  // an in-place rewrite, written whole at Close
 };
 
 }  // namespace platform

@@ -64,7 +64,20 @@ ScoreList LoadScoreListFrom(std::string_view fileName) {
 
 ScoreList LoadScoreList(std::uint16_t mode) { return LoadScoreListFrom(ScoreFileName(mode)); }
 
-void SaveScoreListAs(std::string_view fileName, const ScoreList& list) {
+namespace {
+
+bool TryLoadScoreList(std::string_view fileName, ScoreList& list) {
+    platform::RecordFile file;
+    if (!file.TryOpenExisting(fileName, ScoreEntrySize)) return false;
+    for (ScoreEntry& entry : list) {
+        ScoreRecord bytes{};
+        if (!file.TryRead(bytes.data())) return false;
+        entry = DecodeScoreEntry(bytes);
+    }
+    return true;
+}
+
+void WriteScoreList(std::string_view fileName, const ScoreList& list) {
     platform::RecordFile file;
     file.Create(fileName, ScoreEntrySize);
     for (const ScoreEntry& entry : list) {
@@ -74,7 +87,37 @@ void SaveScoreListAs(std::string_view fileName, const ScoreList& list) {
     file.Close();
 }
 
+}  // namespace
+
+void SaveScoreListAs(std::string_view fileName, const ScoreList& list) {
+    platform::FileLock lock;
+    lock.Take(fileName, LockWaitMs);
+    WriteScoreList(fileName, list);
+}
+
 void SaveScoreList(std::uint16_t mode, const ScoreList& list) { SaveScoreListAs(ScoreFileName(mode), list); }
+
+int InsertEntry(ScoreList& list, const ScoreEntry& entry) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].Score >= entry.Score) continue;
+        for (std::size_t j = list.size() - 1; j > i; --j) list[j] = list[j - 1];
+        list[i] = entry;
+        return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+void SaveResult(std::uint16_t mode, const ScoreList& shown, const ScoreEntry& entry) {
+    const std::string_view fileName = ScoreFileName(mode);
+    platform::FileLock lock;
+    lock.Take(fileName, LockWaitMs);
+    ScoreList current;
+    if (!TryLoadScoreList(fileName, current)) {
+        WriteScoreList(fileName, shown);
+        return;
+    }
+    if (InsertEntry(current, entry) > 0) WriteScoreList(fileName, current);
+}
 
 ScoreList DefaultScoreList() {
     ScoreList list;

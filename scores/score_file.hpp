@@ -35,10 +35,24 @@ std::string_view ScoreFileName(std::uint16_t mode);
 // with status 2, a short one with 100.
 ScoreList LoadScoreList(std::uint16_t mode);
 ScoreList LoadScoreListFrom(std::string_view fileName);
-// Rewrites the file whole (temporary file + rename); write errors are fatal
-// and leave the old file as it was.
+// Rewrites the file whole (temporary file + rename) under its lock; write
+// errors are fatal and leave the old file as it was.
 void SaveScoreList(std::uint16_t mode, const ScoreList& list);
 void SaveScoreListAs(std::string_view fileName, const ScoreList& list);
+
+// Puts `entry` above the first rank that scores less, pushing the rest down
+// (the last one drops out). Returns the rank 1-12, or 0 when it does not enter.
+int InsertEntry(ScoreList& list, const ScoreEntry& entry);
+
+// How long a save waits for another program's save of the same list.
+inline constexpr int LockWaitMs = 3000;
+
+// Saves a new result `entry`, shown in `shown`: under the file's lock the
+// list is read again and the entry placed into what stands there now, so
+// results that other programs saved meanwhile stay. When the lock is not had
+// in time it saves all the same; when the file cannot be read again, `shown`
+// is written.
+void SaveResult(std::uint16_t mode, const ScoreList& shown, const ScoreEntry& entry);
 
 // Record by record, for a reader that shows each entry as it comes.
 void ReadScoreEntry(platform::RecordFile& file, ScoreEntry& entry);

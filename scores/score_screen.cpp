@@ -208,17 +208,12 @@ void WriteEntries(console::Io& io, const ScoreList& list, const VariantLook& loo
 }  // namespace
 
 int PlaceResult(ScoreList& list, std::int16_t level, std::int16_t total) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (static_cast<int>(list[i].Score) >= total) continue;
-        for (std::size_t j = list.size() - 1; j > i; --j) list[j] = list[j - 1];
-        ScoreEntry& entry = list[i];
-        entry = ScoreEntry{};
-        entry.Score = static_cast<std::uint16_t>(total);
-        entry.Level = level;
-        entry.Name.Assign("                  "_pc);
-        return static_cast<int>(i) + 1;
-    }
-    return 0;
+    if (total <= 0) return 0;
+    ScoreEntry entry;
+    entry.Score = static_cast<std::uint16_t>(total);
+    entry.Level = level;
+    entry.Name.Assign("                  "_pc);
+    return InsertEntry(list, entry);
 }
 
 void ShowScoreList(console::Io& io, std::uint8_t language, console::ScreenSnapshot& snapshot, std::uint16_t mode,
@@ -237,8 +232,9 @@ void ShowScoreList(console::Io& io, std::uint8_t language, console::ScreenSnapsh
     if (rank > 0) {
         io.con.TextColor(Colour::Yellow);
         io.con.GotoXY(ColumnsFor(rank).Name, EntryRow(rank));
-        ReadName(io, list[static_cast<std::size_t>(rank - 1)].Name);
-        SaveScoreList(mode, list);
+        ScoreEntry& entry = list[static_cast<std::size_t>(rank - 1)];
+        ReadName(io, entry.Name);
+        SaveResult(mode, list, entry);
         return;
     }
     // One key press; a key without a character brings its second code too.

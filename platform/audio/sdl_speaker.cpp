@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <system_error>
 #include <thread>
 
 namespace platform::audio {
@@ -81,7 +82,11 @@ std::unique_ptr<SdlSpeaker> SdlSpeaker::Open() {
         speaker.reset();
         // Shutting the subsystem down waits for its device-watching thread,
         // up to a tenth of a second: let that happen beside the game's start.
-        std::thread([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); }).detach();
+        try {
+            std::thread([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); }).detach();
+        } catch (const std::system_error&) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);  // no room for a thread (ulimit -v)
+        }
         return nullptr;
     }
     speaker->subsystemUp_ = true;

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <new>
 
 #include "platform/files.hpp"
 
@@ -78,13 +80,34 @@ void Wake() {
 }
 
 void OnExitSignal(int sig) {
+    RemovePendingTemporary();
     RestoreFromSignal();
     _exit(128 + sig);
 }
 
 void OnCrashSignal(int sig) {
+    RemovePendingTemporary();
     RestoreFromSignal();
     raise(sig);  // SA_RESETHAND made the default action current again
+}
+
+// Every signal whose default action ends the process, but SIGXFSZ (ignored
+// for the saves: a file-size limit fails the write instead), and those that
+// dump core: these restore the terminal and exit with 128 + N.
+constexpr int ExitSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                               SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT};
+// These restore it and then take their default action (a core dump), on a
+// stack of their own so that a stack overflow gets there too.
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
+
+alignas(16) char signalStack[64 * 1024];
+
+template <class F>
+void ForEachExitSignal(F f) {
+    for (const int sig : ExitSignals) f(sig);
+    // The real-time signals end the process too; glibc keeps those below
+    // SIGRTMIN for itself.
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
 void OnResize(int) {
@@ -138,6 +161,24 @@ void RestoreTerminal() {
 
 void FatalCleanup() { RestoreTerminal(); }
 
+// An exception nobody caught (out of memory under ulimit -v, no thread to
+// be had): the terminal first, then one plain line, then the abort.
+[[noreturn]] void OnTerminate() {
+    RestoreTerminal();
+    const char* what = "an unexpected error";
+    try {
+        if (const std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+        what = "out of memory (see ulimit -v)";
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "tumbarok: stopped: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
 [[noreturn]] void QuitNow(int status) {
     RestoreTerminal();
     _exit(status);
@@ -162,15 +203,26 @@ TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer
     }
 
     // Installed before the terminal is taken over, so every way out restores it.
-    for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) Install(sig, OnExitSignal, 0);
-    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        Install(sig, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
+    stack_t altStack{};
+    altStack.ss_sp = signalStack;
+    altStack.ss_size = sizeof signalStack;
+    sigaltstack(&altStack, nullptr);
+    ForEachExitSignal([](int sig) { Install(sig, OnExitSignal, 0); });
+    std::set_terminate(OnTerminate);
+    for (const int sig : CrashSignals) Install(sig, OnCrashSignal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
     Install(SIGWINCH, OnResize, SA_RESTART);
     Install(SIGCONT, OnContinue, SA_RESTART);
     Install(SIGTSTP, OnStopRequest, SA_RESTART);
 
     if (!TerminalCaps::Load(nullptr, caps_) && !TerminalCaps::Load("xterm", caps_)) {
-        std::fputs("tumbarok: cannot use this terminal (check TERM)\n", stderr);
+        // Not the terminal's fault when no file can be opened at all.
+        const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int err = errno;
+        if (probe >= 0) ::close(probe);
+        if (probe < 0 && (err == EMFILE || err == ENFILE))
+            std::fprintf(stderr, "tumbarok: cannot read the terminal description: %s (see ulimit -n)\n", std::strerror(err));
+        else
+            std::fputs("tumbarok: cannot use this terminal (check TERM)\n", stderr);
         std::exit(1);
     }
 
@@ -202,9 +254,9 @@ TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer
 TerminalMachine::~TerminalMachine() {
     SetFatalCleanup(nullptr);
     RestoreTerminal();
-    for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH,
-                          SIGCONT, SIGTSTP})
-        Install(sig, SIG_DFL, 0);
+    ForEachExitSignal([](int sig) { Install(sig, SIG_DFL, 0); });
+    for (const int sig : CrashSignals) Install(sig, SIG_DFL, 0);
+    for (const int sig : {SIGWINCH, SIGCONT, SIGTSTP}) Install(sig, SIG_DFL, 0);
     TerminalCaps::Unload();
 }
 
@@ -213,31 +265,14 @@ void TerminalMachine::Flush() {
     renderer_.Frame(Screen(), console.CursorColumn(), console.CursorRow());
 }
 
-void TerminalMachine::Enqueue(std::uint8_t code) {
-    if (keyCount_ == keys_.size()) return;
-    keys_[(keyHead_ + keyCount_) % keys_.size()] = code;
-    ++keyCount_;
-}
-
-void TerminalMachine::HandleEvents() {
-    KeyEvent event;
-    while (decoder_.Next(event)) {
-        switch (event.kind) {
-        case KeyEvent::Interrupt: QuitNow(130);
-        case KeyEvent::Suspend: Suspend(); break;
-        case KeyEvent::Hold:
-            held_ = !held_;  // a second Pause is the key that ends the hold
-            break;
-        case KeyEvent::Code:
-        case KeyEvent::Extended:
-            if (held_) {
-                held_ = false;  // the key that ends a hold is swallowed
-            } else if (keyCount_ + (event.kind == KeyEvent::Extended ? 2 : 1) <= keys_.size()) {
-                if (event.kind == KeyEvent::Extended) Enqueue(0);
-                Enqueue(event.code);
-            }
-            break;
-        }
+void TerminalMachine::FeedKeys(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        KeyEvent::Kind control = KeyEvent::Code;
+        const std::size_t used = keys_.Feed(bytes, count, control);
+        bytes += used;
+        count -= used;
+        if (control == KeyEvent::Interrupt) QuitNow(130);
+        if (control == KeyEvent::Suspend) Suspend();
     }
 }
 
@@ -305,12 +340,18 @@ void TerminalMachine::ReadSize() {
 void TerminalMachine::PumpOnce(std::int64_t timeoutNs) {
     Flush();
     const std::int64_t now = MonotonicNs();
-    const int quietNeeded = decoder_.QuietNeededMs();
+    const int quietNeeded = keys_.QuietNeededMs();
     if (quietNeeded >= 0) {
         const std::int64_t untilQuiet = lastByteNs_ + quietNeeded * NsPerMs - now;
         if (timeoutNs < 0 || untilQuiet < timeoutNs) timeoutNs = untilQuiet > 0 ? untilQuiet : 0;
     }
-    pollfd fds[2] = {{0, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    // Input the key ring cannot take yet stays in the kernel.
+    const std::size_t budget = keys_.Budget(now / NsPerMs);
+    if (budget == 0) {
+        const std::int64_t untilDrain = keys_.MsUntilDrain(now / NsPerMs) * NsPerMs;
+        if (untilDrain >= 0 && (timeoutNs < 0 || untilDrain < timeoutNs)) timeoutNs = untilDrain;
+    }
+    pollfd fds[2] = {{budget > 0 ? 0 : -1, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
     timespec wait{};
     if (timeoutNs >= 0) {
         wait.tv_sec = static_cast<time_t>(timeoutNs / NsPerSecond);
@@ -319,41 +360,38 @@ void TerminalMachine::PumpOnce(std::int64_t timeoutNs) {
     const int ready = ppoll(fds, 2, timeoutNs >= 0 ? &wait : nullptr, nullptr);
     lastPumpNs_ = MonotonicNs();
     if (ready > 0 && fds[1].revents != 0) HandleSignals();
+    inputLeft_ = false;
     if (ready > 0 && fds[0].revents != 0) {
-        std::uint8_t bytes[256];
-        const ssize_t n = ::read(0, bytes, sizeof bytes);
+        std::uint8_t bytes[KeyReader::ReadMax];
+        const ssize_t n = ::read(0, bytes, budget);
         if (n > 0) {
-            for (ssize_t i = 0; i < n; ++i) decoder_.Feed(bytes[i]);
             lastByteNs_ = MonotonicNs();
+            inputLeft_ = static_cast<std::size_t>(n) == budget;
+            FeedKeys(bytes, static_cast<std::size_t>(n));
         } else if ((n == 0 || (errno != EINTR && errno != EAGAIN)) &&
                    (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             QuitNow(128 + SIGHUP);  // the terminal is gone
         }
     }
-    if (decoder_.QuietNeededMs() >= 0)
-        decoder_.QuietFor(static_cast<int>((MonotonicNs() - lastByteNs_) / NsPerMs));
-    HandleEvents();
+    if (keys_.QuietNeededMs() >= 0) keys_.QuietFor(static_cast<int>((MonotonicNs() - lastByteNs_) / NsPerMs));
 }
 
 void TerminalMachine::Pump(std::int64_t timeoutNs) {
     PumpOnce(timeoutNs);
-    while (held_) PumpOnce(-1);
+    while (keys_.Held()) PumpOnce(-1);
 }
 
 bool TerminalMachine::KeyPressed() {
     // Right after a wait has looked at the input, looking again finds nothing
     // new; skipping that halves the wake-ups of a loop that polls the clock.
-    if (keyCount_ == 0 && MonotonicNs() - lastPumpNs_ >= NsPerMs / 2) Pump(0);
+    if (!keys_.HasKey() && (inputLeft_ || MonotonicNs() - lastPumpNs_ >= NsPerMs / 2)) Pump(0);
     else Flush();
-    return keyCount_ > 0;
+    return keys_.HasKey();
 }
 
 std::uint8_t TerminalMachine::ReadKey() {
-    while (keyCount_ == 0) Pump(-1);
-    const std::uint8_t code = keys_[keyHead_];
-    keyHead_ = (keyHead_ + 1) % keys_.size();
-    --keyCount_;
-    return code;
+    while (!keys_.HasKey()) Pump(-1);
+    return keys_.Take();
 }
 
 void TerminalMachine::Sound(std::uint16_t hz) { speaker_.Sound(hz); }
@@ -369,7 +407,7 @@ TimeOfDay TerminalMachine::GetTime() {
         const std::int64_t boundary = (lastTick_ + 1) * NsPerTick;
         // A waiting key ends a key-aware wait at its next look: never sleep
         // while one is there, or every key would cost up to a hundredth.
-        while (now < boundary && keyCount_ == 0) {
+        while (now < boundary && !keys_.HasKey()) {
             Pump(boundary - now);
             now = RealtimeNs();
         }
@@ -400,7 +438,7 @@ void TerminalMachine::Idle(std::uint32_t ms, bool endOnKey) {
     const std::int64_t deadline = from + static_cast<std::int64_t>(ms) * NsPerMs + MarginNs;
     for (;;) {
         const std::int64_t left = deadline - RealtimeNs();
-        if (left <= 0 || (endOnKey && keyCount_ > 0)) return;
+        if (left <= 0 || (endOnKey && keys_.HasKey())) return;
         Pump(left);
     }
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/machine.hpp"
-#include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/key_reader.hpp"
 #include "platform/terminal/renderer.hpp"
 
 namespace platform {
@@ -40,23 +40,18 @@ private:
     // signal, reads and decodes what came; blocks on while the machine is held.
     void Pump(std::int64_t timeoutNs);
     void PumpOnce(std::int64_t timeoutNs);
-    void HandleEvents();
+    void FeedKeys(const std::uint8_t* bytes, std::size_t count);
     void HandleSignals();
-    void Enqueue(std::uint8_t code);
     void Suspend();
     void Resume();
     void Resize();
     void ReadSize();
 
     Speaker& speaker_;
-    KeyDecoder decoder_;
+    KeyReader keys_;
     std::int64_t lastByteNs_ = 0;
     std::int64_t lastPumpNs_ = 0;
-    bool held_ = false;
-
-    std::array<std::uint8_t, 256> keys_{};
-    std::size_t keyHead_ = 0;
-    std::size_t keyCount_ = 0;
+    bool inputLeft_ = false;  // the last read took all it might: more may wait
 
     TerminalCaps caps_;
     Renderer renderer_;

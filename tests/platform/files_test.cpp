@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <functional>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,8 +20,11 @@
 
 #include "platform/files.hpp"
 #include "support/temp_folder.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
+
+using testing_support::AsUnprivileged;
 
 // Each test runs in a fresh empty folder as its working directory.
 struct BaseFiles : ::testing::Test {
@@ -71,11 +80,12 @@ TEST_F(BaseFiles, NamesMatchWithoutRegardToCaseAndARewriteKeepsTheSpelling) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"TMbPFILE.dat", "tmbKfile.dat"}));
 }
 
-TEST_F(BaseFiles, AnExactMatchWinsOverOtherSpellings) {
-    Put("TMBDFILE.DAT", "upper");
+TEST_F(BaseFiles, AmongSeveralSpellingsTheFirstInByteOrderWinsWhateverIsAsked) {
     Put("tmbDfile.dat", "exact");
     Put("tmbdfile.dat", "lower");
-    EXPECT_EQ(platform::ResolveFileName("tmbDfile.dat"), "tmbDfile.dat");
+    Put("TMBDFILE.DAT", "upper");
+    for (const char* asked : {"tmbDfile.dat", "tmbdfile.dat", "TMBDFILE.DAT", "tmbdFILE.dat"})
+        EXPECT_EQ(platform::ResolveFileName(asked), "TMBDFILE.DAT") << asked;
 }
 
 TEST_F(BaseFiles, RecordsReadInOrderAndAnUnclosedRewriteIsAbandoned) {
@@ -178,6 +188,150 @@ TEST_F(BaseFiles, AFailedRewriteLeavesTheOldFileIntactAndNoTemporaryFile) {
         ::testing::ExitedWithCode(101), "^Runtime error 101: tmbPfile.dat: ");
     EXPECT_EQ(Get("tmbPfile.dat"), old);
     EXPECT_EQ(Names(), (std::vector<std::string>{"tmbPfile.dat"}));
+}
+
+// A pipe never blocks the program: it is refused at once, for reading and
+// for a rewrite.
+TEST_F(BaseFiles, APipeWhereAFileShouldBeIsError5AtOnce) {
+    ASSERT_EQ(mkfifo("tumblang.dat", 0644), 0);
+    const auto withAlarm = [](const std::function<void()>& body) {
+        alarm(5);  // a hang ends the child with SIGALRM instead
+        body();
+    };
+    EXPECT_EXIT(withAlarm([] {
+                    platform::RecordFile f;
+                    f.OpenExisting("tumblang.dat", 1);
+                }),
+                ::testing::ExitedWithCode(5), "^Runtime error 5: tumblang.dat: is not a regular file");
+    EXPECT_EXIT(withAlarm([] {
+                    platform::RecordFile f;
+                    f.Create("TUMBLANG.DAT", 1);
+                }),
+                ::testing::ExitedWithCode(5), "^Runtime error 5: tumblang.dat: ");
+    platform::RecordFile f;
+    EXPECT_FALSE(f.TryOpenExisting("tumblang.dat", 1));
+    platform::FileLock lock;
+    EXPECT_FALSE(lock.Take("tumblang.dat", 10));
+}
+
+TEST_F(BaseFiles, AFolderRemovedWhileInUseIsAMissingPath) {
+    const std::filesystem::path here = std::filesystem::current_path();
+    ASSERT_EQ(mkdir("gone", 0755), 0);
+    ASSERT_EQ(chdir("gone"), 0);
+    ASSERT_EQ(rmdir((here / "gone").c_str()), 0);
+    EXPECT_EXIT(
+        {
+            platform::RecordFile f;
+            f.Create("tmbPfile.dat", 1);
+        },
+        ::testing::ExitedWithCode(3), "^Runtime error 3: tmbPfile.dat: folder not found");
+    EXPECT_EXIT(
+        {
+            platform::RecordFile f;
+            f.OpenExisting("tmbPfile.dat", 1);
+        },
+        ::testing::ExitedWithCode(3), "^Runtime error 3");
+    ASSERT_EQ(chdir(here.c_str()), 0);
+}
+
+// Temporary files of a program that was killed during a save go at the next
+// save of that file, once they are a minute old; nothing else is touched.
+TEST_F(BaseFiles, ARewriteRemovesOldTemporaryFilesOfThatFileOnly) {
+    Put("tmbPfile.dat", "old");
+    const std::vector<std::string> stale = {".tmbPfile.dat.a1B2c3", ".TMBPFILE.DAT.zzzzzz"};
+    const std::vector<std::string> kept = {".tmbPfile.dat.young1", ".tmbKfile.dat.a1B2c3", ".tmbPfile.dat.toolong1",
+                                           "tmbPfile.dat.a1B2c3"};
+    for (const auto& n : stale) Put(n, "x");
+    for (const auto& n : kept) Put(n, "x");
+    const utimbuf old{std::time(nullptr) - 120, std::time(nullptr) - 120};
+    for (const auto& n : stale) utime(n.c_str(), &old);
+    for (std::size_t i = 1; i < kept.size(); ++i) utime(kept[i].c_str(), &old);
+
+    platform::RecordFile f;
+    f.Create("tmbPfile.dat", 3);
+    f.Write("new");
+    f.Close();
+    std::vector<std::string> expected = kept;
+    expected.push_back("tmbPfile.dat");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(Get("tmbPfile.dat"), "new");
+}
+
+// What the exit signal handlers call: the rewrite's temporary file goes.
+TEST_F(BaseFiles, ThePendingTemporaryFileCanBeRemovedFromAHandler) {
+    Put("tmbKfile.dat", "old");
+    platform::RecordFile f;
+    f.Create("tmbKfile.dat", 3);
+    f.Write("new");
+    ASSERT_EQ(Names().size(), 2u);
+    platform::RemovePendingTemporary();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"tmbKfile.dat"}));
+    EXPECT_EQ(Get("tmbKfile.dat"), "old");
+}
+
+// Shared installations: a folder the player may not write, with lists the
+// player may. The rewrite goes into the file itself, whole; a file that is
+// write-protected too is still refused.
+TEST_F(BaseFiles, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
+    Put("tmbPfile.dat", std::string(3 * 4, 'o'));  // one record more than written
+    Put("tmbKfile.dat", "keep");
+    chmod("tmbPfile.dat", 0666);
+    chmod("tmbKfile.dat", 0644);
+    chmod(folder.Path().c_str(), 0555);
+    EXPECT_EQ(AsUnprivileged([] {
+                  platform::RecordFile f;
+                  f.Create("TMBPFILE.DAT", 4);
+                  for (const char* r : {"abcd", "efgh", "ijkl"}) f.Write(r);
+                  f.Close();
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(Get("tmbPfile.dat"), "abcdefghijkl");
+    EXPECT_EQ(AsUnprivileged([] {
+                  platform::RecordFile f;
+                  f.Create("tmbKfile.dat", 4);
+                  return 1;
+              }),
+              5);
+    EXPECT_EQ(Get("tmbKfile.dat"), "keep");
+    chmod(folder.Path().c_str(), 0700);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"tmbKfile.dat", "tmbPfile.dat"}));
+}
+
+TEST_F(BaseFiles, ALockHeldElsewhereIsWaitedForOnlySoLong) {
+    Put("tmbDfile.dat", "list");
+    const int other = open("tmbDfile.dat", O_RDONLY);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    platform::FileLock blocked;
+    EXPECT_FALSE(blocked.Take("TMBDFILE.DAT", 50));
+    close(other);
+    platform::FileLock free;
+    EXPECT_TRUE(free.Take("tmbDfile.dat", 50));
+    platform::FileLock missing;
+    EXPECT_FALSE(missing.Take("tmbKfile.dat", 50));
+}
+
+// A rewrite renames a new file over the locked one; a program that waited
+// for the old file's lock must lock the new file, or two saves overlap.
+TEST_F(BaseFiles, ALockFollowsTheFileThatStandsUnderTheName) {
+    Put("tmbDfile.dat", "one");
+    {
+        platform::FileLock first;
+        ASSERT_TRUE(first.Take("tmbDfile.dat", 50));
+        const int stale = open("tmbDfile.dat", O_RDONLY);  // what a waiting program holds
+        platform::RecordFile f;
+        f.Create("tmbDfile.dat", 3);
+        f.Write("two");
+        f.Close();
+        EXPECT_EQ(flock(stale, LOCK_EX | LOCK_NB), -1) << "the old file is still locked by the first";
+        close(stale);
+        platform::FileLock second;
+        EXPECT_TRUE(second.Take("tmbDfile.dat", 50)) << "the new file carries no lock";
+        const int third = open("tmbDfile.dat", O_RDONLY);
+        EXPECT_EQ(flock(third, LOCK_EX | LOCK_NB), -1) << "the second lock is not on the new file";
+        close(third);
+    }
 }
 
 TEST_F(BaseFiles, TheCleanupHookRunsBeforeTheMessage) {

@@ -3,12 +3,15 @@
 #include <sys/resource.h>
 
 #include <cctype>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "support/temp_folder.hpp"
+#include "support/unprivileged.hpp"
 
 using testing_support::TempFolder;
 
@@ -152,10 +155,67 @@ TEST_F(ScoresFileDeath, FailedWriteLeavesTheOldFileIntact) {
 }
 
 TEST_F(ScoresFileDeath, ReadOnlyFolderRefusesTheSave) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     auto old = Repeat(Record(77, "Keep me", 5), 12);
     TempFolder::WriteBytes("tmbKfile.dat", old);
-    std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_EXIT(scores::SaveScoreList(3, scores::DefaultScoreList()), ::testing::ExitedWithCode(5), "Runtime error 5");
+    std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    EXPECT_EQ(testing_support::AsUnprivileged([] {
+                  scores::SaveScoreList(3, scores::DefaultScoreList());
+                  return 0;
+              }),
+              5);
     EXPECT_EQ(TempFolder::ReadBytes("tmbKfile.dat"), old);
+}
+
+scores::ScoreEntry Entry(std::uint16_t score, const char* name) {
+    scores::ScoreEntry entry;
+    entry.Score = score;
+    entry.Level = 3;
+    entry.Name.Assign(platform::PcText(name));
+    return entry;
+}
+
+// A result typed at one game's name entry while other programs saved the
+// same list: what they saved stays, and the result goes where the ranking
+// rule puts it in the list as it stands now.
+TEST_F(ScoresFile, ASavedResultIsPlacedIntoTheListAsItStandsNow) {
+    const scores::ScoreList loaded = scores::DefaultScoreList();
+    scores::ScoreList shown = loaded;
+    const scores::ScoreEntry mine = Entry(85, "Mine");
+    ASSERT_EQ(scores::InsertEntry(shown, mine), 3);
+
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::vector<std::string> top;  // the first names in the file afterwards
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, {"Einstein", "Newton", "Mine", "Gauss", "Euler"}},
+        {"another game saved 95", [&] {
+             scores::ScoreList other = loaded;
+             scores::InsertEntry(other, Entry(95, "Other"));
+             scores::SaveScoreList(1, other);
+         }, {"Einstein", "Other", "Newton", "Mine", "Gauss"}},
+        {"the list was reset to zeros", [] {
+             scores::SaveScoreList(1, scores::ScoreList{});
+         }, {"Mine", ""}},
+        {"the list filled with higher scores", [] {
+             scores::ScoreList high;
+             for (auto& e : high) e = Entry(500, "High");
+             scores::SaveScoreList(1, high);
+         }, {"High", "High"}},  // no place left: the file stays as the other program left it
+        {"the list was removed", [] { std::filesystem::remove("tmbPfile.dat"); },
+         {"Einstein", "Newton", "Mine", "Gauss", "Euler"}},  // the list shown is written
+    };
+    for (const Case& c : cases) {
+        scores::SaveScoreList(1, loaded);
+        c.meanwhile();
+        scores::SaveResult(1, shown, mine);
+        const scores::ScoreList now = scores::LoadScoreList(1);
+        for (std::size_t i = 0; i < c.top.size(); ++i) {
+            const std::string name = NameOf(now[i]);
+            EXPECT_EQ(name.substr(0, name.find(' ')), c.top[i]) << c.name << ", rank " << i + 1;
+        }
+        EXPECT_EQ(folder_.Files(), std::vector<std::string>{"tmbPfile.dat"}) << c.name;
+    }
 }
