@@ -1,4 +1,5 @@
-// Terminal input decoder under arbitrary bytes and quiet gaps.
+// Terminal input decoder, and the key reader around it, under arbitrary
+// bytes and quiet gaps.
 //
 // Input: bytes are fed as they come, except 0xFE, which introduces a control
 // byte: 0xFE again feeds 0xFE itself, 0x00-0x7F is a quiet gap of that many
@@ -8,6 +9,14 @@
 // Checked: events carry only codes a PC key can give; no Esc, Ctrl+C, Ctrl+Z
 // or hold comes out that was not typed; and after a long enough quiet the
 // decoder is back to ground, so the next plain key comes through alone.
+//
+// The same input then goes through the key reader as the terminal machine
+// uses it: bytes wait in a pretend kernel and are read only as far as the
+// reader's budget allows; there 0xFE then 0x80-0xBF takes up to 64 codes, and
+// 0xC0-0xFF lets time pass without reading keys. Checked: the ring never
+// holds more than it can; no key is lost while keys are taken often enough
+// that the ring never stood full for the drain time; a 0 taken is always
+// followed by a scan code; and the reader still takes a key at the end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +24,9 @@
 
 #include "platform/pc_text.hpp"
 #include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/key_reader.hpp"
+
+#include <string>
 
 namespace {
 
@@ -67,6 +79,92 @@ void CheckQuietNeeded(const platform::KeyDecoder& decoder) {
         Fail("odd quiet time", need);
 }
 
+struct ReaderRun {
+    platform::KeyReader reader;
+    std::string kernel;
+    std::int64_t nowMs = 1'000'000;
+    bool drained = false;  // input was read although the ring was full
+    bool expectScan = false;
+    std::uint64_t taken = 0;
+
+    void Pump() {
+        const std::size_t budget = reader.Budget(nowMs);
+        if (budget > platform::KeyReader::ReadMax) Fail("budget above a read", static_cast<int>(budget));
+        if (budget == 0 && reader.MsUntilDrain(nowMs) < 0) Fail("no room and no drain coming", 0);
+        const bool full = reader.KeysWaiting() + platform::KeyReader::KeysPerByte + 2 > platform::KeyReader::Capacity;
+        if (budget > 0 && full) drained = true;
+        const std::size_t n = budget < kernel.size() ? budget : kernel.size();
+        std::size_t done = 0;
+        while (done < n) {
+            platform::KeyEvent::Kind control = platform::KeyEvent::Code;
+            done += reader.Feed(reinterpret_cast<const std::uint8_t*>(kernel.data()) + done, n - done, control);
+        }
+        kernel.erase(0, n);
+        if (reader.KeysWaiting() > platform::KeyReader::Capacity) Fail("ring overfull", static_cast<int>(reader.KeysWaiting()));
+    }
+    void Take(int codes) {
+        for (int i = 0; i < codes && reader.HasKey(); ++i) {
+            const std::uint8_t code = reader.Take();
+            ++taken;
+            if (expectScan && !IsScanCode(code)) Fail("a 0 not followed by a scan code", code);
+            if (!expectScan && code != 0 && !IsCharacterCode(code)) Fail("code no key gives", code);
+            expectScan = !expectScan && code == 0;
+        }
+    }
+    // Keys put in and not lost: those taken (a 0 and its scan code are one key) and those waiting.
+    void CheckNothingLost(std::uint64_t takenKeys) const {
+        if (!drained && reader.Arrivals() != takenKeys + reader.KeysWaiting() + (expectScan ? 1 : 0))
+            Fail("a key was lost while the program read", static_cast<int>(reader.Arrivals() - takenKeys));
+    }
+};
+
+void RunReader(const std::uint8_t* data, std::size_t size) {
+    ReaderRun run;
+    std::uint64_t takenKeys = 0;
+    auto take = [&](int codes) {
+        for (int i = 0; i < codes && run.reader.HasKey(); ++i) {
+            const bool secondHalf = run.expectScan;
+            run.Take(1);
+            if (!run.expectScan || secondHalf) ++takenKeys;
+        }
+    };
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] != 0xFE || i + 1 == size) {
+            run.kernel.push_back(static_cast<char>(data[i]));
+            continue;
+        }
+        const std::uint8_t control = data[++i];
+        if (control == 0xFE) {
+            run.kernel.push_back(static_cast<char>(0xFE));
+        } else if (control < 0x80) {
+            run.nowMs += control;
+            run.Pump();
+            run.reader.QuietFor(control);
+        } else if (control < 0xC0) {
+            run.Pump();
+            take(control - 0x80 + 1);
+            run.nowMs += 1;
+        } else {
+            run.nowMs += (control - 0xC0) * 10;
+            run.Pump();
+        }
+        run.CheckNothingLost(takenKeys);
+    }
+    // A program that reads everything from here on gets it all.
+    for (int guard = 0; guard < 1'000'000 && (!run.kernel.empty() || run.reader.HasKey() || run.reader.Held()); ++guard) {
+        run.Pump();
+        run.reader.QuietFor(platform::KeyDecoder::SequenceTimeoutMs);
+        take(1 << 20);
+        ++run.nowMs;
+        if (run.reader.Held() && run.kernel.empty()) run.kernel.push_back('h');  // the key that ends the hold
+    }
+    run.CheckNothingLost(takenKeys);
+    run.kernel = "q";
+    run.Pump();
+    run.reader.QuietFor(platform::KeyDecoder::SequenceTimeoutMs);
+    if (!run.reader.HasKey() || run.reader.Take() != 'q') Fail("the reader took no key at the end", 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -113,5 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoder.Next(event) || event.kind != platform::KeyEvent::Code || event.code != 'q')
         Fail("the next key did not come through", event.code);
     if (decoder.Next(event)) Fail("an extra event after the next key", event.code);
+
+    RunReader(data, size);
     return 0;
 }

@@ -3,12 +3,12 @@
 namespace platform {
 
 std::size_t KeyReader::Budget(std::int64_t nowMs) {
-    if (held_) return ReadMax;  // the key that ends the hold must get in
     const std::size_t reserve = 2;  // the Esc keys a quiet input can still bring
     if (count_ + reserve + KeysPerByte <= Capacity) {
         const std::size_t room = (Capacity - count_ - reserve) / KeysPerByte;
         return room < ReadMax ? room : ReadMax;
     }
+    if (held_) return 1;  // the key that ends the hold must get in
     if (fullSinceMs_ < 0) fullSinceMs_ = nowMs;
     return nowMs - fullSinceMs_ >= DrainAfterMs ? ReadMax : 0;
 }

@@ -43,6 +43,8 @@ public:
     // Pause or Ctrl+S came: nothing goes on until the next key, which is swallowed.
     bool Held() const { return held_; }
     bool HasKey() const { return count_ > 0 || pendingScan_ != 0; }
+    // Keys in the ring (an extended key is one; its second code once taken is not).
+    std::size_t KeysWaiting() const { return count_; }
     // Counts the keys put into the ring, to tell that one came.
     std::uint64_t Arrivals() const { return arrivals_; }
     // The next code (0 then the scan code for an extended key). Only when HasKey.

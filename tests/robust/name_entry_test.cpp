@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -83,6 +84,70 @@ TEST_F(RobustNameEntry, AFailingSaveStopsWith101AndKeepsTheOldList) {
     EXPECT_TRUE(folder_.Bytes("tmbPfile.dat") == list) << "the old list was changed";
     ExpectNothingLeftBehind();
     EXPECT_NE(pane_.Modes().find(" icanon"), std::string::npos) << pane_.Modes();
+}
+
+// Keys that come faster than any typist, all in one go: none is lost, so
+// the Enter at the end of a pasted name still ends the entry.
+TEST_F(RobustNameEntry, ABurstOfKeysEndingInEnterSavesTheName) {
+    ASSERT_TRUE(ToNameEntry(ZeroList()));
+    std::string burst;
+    for (int i = 0; i < 149; ++i) burst += static_cast<char>('a' + i % 26);
+    pane_.Bytes({burst + "\r"});
+    ASSERT_TRUE(pane_.WaitFor("v2.42"));
+    const std::string saved = folder_.Bytes("tmbPfile.dat");
+    ASSERT_EQ(saved.size(), 12 * Record);
+    EXPECT_EQ(saved.substr(2, 17), "\x10" + burst.substr(0, 16));
+}
+
+// The name is typed while another program rewrites the list: what it wrote
+// stays, and the result takes its place by score among it.
+TEST_F(RobustNameEntry, AListChangedDuringTheNameEntryKeepsTheChange) {
+    ASSERT_TRUE(ToNameEntry(ZeroList()));
+    std::string changed = ZeroList();
+    changed[0] = static_cast<char>(0xF4);  // 500 points
+    changed[1] = 1;
+    changed.replace(2, 9, "\x08Outsider");
+    folder_.Put("tmbPfile.dat", changed);
+    pane_.Text("Dee");
+    pane_.Keys("Enter");
+    ASSERT_TRUE(pane_.WaitFor("v2.42"));
+    const std::string saved = folder_.Bytes("tmbPfile.dat");
+    ASSERT_EQ(saved.size(), 12 * Record);
+    EXPECT_EQ(saved.substr(3, 8), "Outsider");
+    EXPECT_EQ(saved.substr(Record + 2, 4), "\x03" "Dee");
+    EXPECT_TRUE(saved.substr(2 * Record) == changed.substr(Record, 10 * Record)) << "the rest moved down one";
+    ExpectNothingLeftBehind();
+}
+
+// Two games in one folder, both at the name entry of the same list: both
+// results are in the file afterwards.
+TEST_F(RobustNameEntry, TwoGamesSavingOneListKeepBothResults) {
+    ASSERT_TRUE(ToNameEntry(ZeroList()));
+    Folder second;  // its game folder is the first one's
+    fs::remove_all(second.Path());
+    fs::create_directory_symlink(folder_.Path(), second.Path());
+    Pane other;
+    other.Start(second, GameBinary);
+    ASSERT_TRUE(ToPlay(other));
+    ASSERT_TRUE(PlayForPoints(other)) << other.Capture();
+    other.Keys("Escape");
+    ASSERT_TRUE(other.WaitFor("Score  Lev."));
+    other.Settled();
+
+    pane_.Text("Alpha");
+    pane_.Keys("Enter");
+    ASSERT_TRUE(pane_.WaitFor("v2.42"));
+    other.Text("Bravo");
+    other.Keys("Enter");
+    ASSERT_TRUE(other.WaitFor("v2.42"));
+    const std::string saved = folder_.Bytes("tmbPfile.dat");
+    ASSERT_EQ(saved.size(), 12 * Record);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) names.push_back(saved.substr(i * Record + 3, static_cast<unsigned char>(saved[i * Record + 2])));
+    EXPECT_NE(std::find(names.begin(), names.end(), "Alpha"), names.end()) << names[0] << ", " << names[1];
+    EXPECT_NE(std::find(names.begin(), names.end(), "Bravo"), names.end()) << names[0] << ", " << names[1];
+    EXPECT_EQ(names[2], "Zero0");
+    ExpectNothingLeftBehind();
 }
 
 class RobustNameEntrySignal : public RobustNameEntry, public ::testing::WithParamInterface<int> {};

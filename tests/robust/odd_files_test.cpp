@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "robust/as_nobody.hpp"
 #include "robust/pane.hpp"
 
 namespace robust {
@@ -86,6 +87,10 @@ const GameCase GameCases[] = {
          fs::remove(f.Path() / "tmbPfile.dat");
          fs::create_directory(f.Path() / "tmbPfile.dat");
      }, 5},
+    {"a pipe", [](const Folder& f) {
+         fs::remove(f.Path() / "tmbPfile.dat");
+         ::mkfifo((f.Path() / "tmbPfile.dat").c_str(), 0644);
+     }, 5},
     {"a link to itself", [](const Folder& f) {
          fs::remove(f.Path() / "tmbPfile.dat");
          fs::create_symlink("tmbPfile.dat", f.Path() / "tmbPfile.dat");
@@ -104,15 +109,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, RobustOddScoreFile, ::testing::ValuesIn(GameCase
 
 TEST(RobustOddScoreFileAccess, AnUnreadableListStopsTheGameWith5) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not stop root, so chmod 000 proves nothing";
     Folder folder;
     ::chmod((folder.Path() / "tmbPfile.dat").c_str(), 0);
     Pane pane;
-    pane.Start(folder, GameBinary);
+    pane.Start(folder, AsNobody(folder, GameBinary));
     ASSERT_TRUE(ToPlay(pane));
     pane.Keys("Escape");
     EXPECT_EQ(pane.WaitForExit(), 5);
     EXPECT_EQ(pane.Stderr().rfind("Runtime error 5: tmbPfile.dat: ", 0), 0u) << pane.Stderr();
+}
+
+}  // namespace
+}  // namespace robust
+
+namespace robust {
+namespace {
+
+// A pipe that nobody writes, as the language file: both programs stop at
+// once with 5 (an open that waited for a writer would hang them for good,
+// before the terminal is even set up, deaf to Ctrl+C).
+TEST(RobustOddLanguageFile, APipeStopsBothProgramsWith5AtOnce) {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    for (const std::string* binary : {&GameBinary, &CleanBinary}) {
+        Folder folder;
+        fs::remove(folder.Path() / "tumblang.dat");
+        ASSERT_EQ(::mkfifo((folder.Path() / "TUMBLANG.DAT").c_str(), 0644), 0);
+        Pane pane;
+        pane.Start(folder, *binary);
+        EXPECT_EQ(pane.WaitForExit(std::chrono::seconds(2)), 5) << *binary;
+        EXPECT_EQ(pane.Stderr().rfind("Runtime error 5: TUMBLANG.DAT: ", 0), 0u) << pane.Stderr();
+    }
+}
+
+// Two spellings of one list in a folder: the game and the reset tool, which
+// spell the name differently, use the same one of them.
+TEST(RobustOddScoreFileNames, TwoSpellingsOfOneListBothProgramsUseTheSame) {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    Folder folder;
+    const std::string small = folder.Bytes("tmbPfile.dat");
+    std::string capitals = LongNames();
+    folder.Put("TMbPFILE.dat", capitals);
+    {
+        Pane pane;
+        pane.Start(folder, GameBinary);
+        ASSERT_TRUE(ToPlay(pane));
+        pane.Keys("Escape");
+        ASSERT_TRUE(pane.WaitFor("Score  Lev."));
+        // The list of the capitals' file stands on the screen.
+        EXPECT_TRUE(pane.WaitFor("WWWWWWWWWW")) << "the game did not read TMbPFILE.dat";
+    }
+    {
+        Pane pane;
+        pane.Start(folder, CleanBinary);
+        ASSERT_TRUE(pane.WaitFor("Choose the list"));
+        pane.Keys("1");
+        ASSERT_TRUE(pane.WaitFor("Press a key."));
+    }
+    EXPECT_NE(folder.Bytes("TMbPFILE.dat"), capitals) << "the reset tool did not reset the file the game uses";
+    EXPECT_EQ(folder.Bytes("tmbPfile.dat"), small) << "the other spelling was touched";
 }
 
 }  // namespace

@@ -98,12 +98,16 @@ public:
                const std::string& limits = "") {
         root_ = folder.Root();
         const fs::path script = root_ / "run.sh";
+        // The run's own files by full name: the game folder may be a link
+        // to another run's folder (two programs sharing one folder).
+        const std::string r = "'" + root_.string() + "'/";
         std::ofstream(script) << "cd '" << folder.Path().string() << "' || exit 1\n"
-                              << "rm -f ../status ../modes ../pid\n"
+                              << "rm -f " << r << "status " << r << "modes " << r << "pid\n"
                               // $$ of a subshell is its parent's: a shell of its own
-                              << "sh -c '" << limits << " echo $$ >../pid.tmp; mv ../pid.tmp ../pid; exec \"$0\"' '"
-                              << binary << "' 2>../stderr\n"
-                              << "echo $? >../status.tmp; stty -a >../modes 2>&1; mv ../status.tmp ../status\n"
+                              << "sh -c '" << limits << " echo $$ >\"$1\"pid.tmp; mv \"$1\"pid.tmp \"$1\"pid; exec \"$0\"' '"
+                              << binary << "' " << r << " 2>" << r << "stderr\n"
+                              << "echo $? >" << r << "status.tmp; stty -a >" << r << "modes 2>&1; mv " << r
+                              << "status.tmp " << r << "status\n"
                               << "exec sleep 600\n";
         Tmux("new-session -d -s r -x " + std::to_string(width) + " -y " + std::to_string(height) +
              " \"sh '" + script.string() + "'\"");
@@ -150,6 +154,8 @@ public:
         Tmux("resize-window -t r -x " + std::to_string(width) + " -y " + std::to_string(height));
     }
     std::string Capture() { return Tmux("capture-pane -p -t r"); }
+    // A tmux format of the pane, such as "#{alternate_on}".
+    std::string Format(const std::string& format) { return Tmux("display-message -p -t r '" + format + "'"); }
     // Waits until the pane shows `text`; on timeout a failure with the screen.
     bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
         std::string screen;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "robust/as_nobody.hpp"
 #include "robust/pane.hpp"
 
 namespace robust {
@@ -86,17 +87,38 @@ TEST(RobustSave, AFolderInPlaceOfTheListFailsTheResetWith5) {
 
 TEST(RobustSave, AReadOnlyFolderFailsTheResetAndKeepsTheOldList) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder does not stop root";
     Folder folder;
     folder.Put("tmbKfile.dat", OldList);
-    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                       fs::perms::others_exec);
     Pane pane;
-    pane.Start(folder, CleanBinary);
+    pane.Start(folder, AsNobody(folder, CleanBinary));
     ASSERT_TRUE(pane.WaitFor("Choose the list"));
     pane.Keys("3");
     EXPECT_EQ(pane.WaitForExit(), 5);
+    EXPECT_EQ(pane.Stderr().rfind("Runtime error 5: tmbKfile.dat: ", 0), 0u) << pane.Stderr();
     fs::permissions(folder.Path(), fs::perms::owner_all);
     EXPECT_TRUE(folder.Bytes("tmbKfile.dat") == OldList) << "the old list was changed";
+    ExpectNothingLeftBehind(folder);
+}
+
+// A shared installation: the folder is not the player's, the list is
+// writable for the player. The reset writes the list in place.
+TEST(RobustSave, AWritableListInAFolderThePlayerMayNotWriteIsReset) {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    Folder folder;
+    folder.Put("tmbKfile.dat", OldList);
+    ::chmod((folder.Path() / "tmbKfile.dat").c_str(), 0666);
+    ::chmod(folder.Path().c_str(), 0555);
+    Pane pane;
+    pane.Start(folder, AsNobody(folder, CleanBinary));
+    ASSERT_TRUE(pane.WaitFor("Choose the list"));
+    pane.Keys("3");
+    EXPECT_TRUE(pane.WaitFor("Press a key.")) << pane.Stderr();
+    ::chmod(folder.Path().c_str(), 0755);
+    const std::string list = folder.Bytes("tmbKfile.dat");
+    ASSERT_EQ(list.size(), 3120u);
+    EXPECT_EQ(list[0], 100);  // the defaults, rank 1 first
     ExpectNothingLeftBehind(folder);
 }
 
@@ -105,42 +127,107 @@ struct Stop {
     int signal;
 };
 
-class RobustSignal : public ::testing::TestWithParam<Stop> {};
+// Every signal whose default action ends the process (SIGXFSZ is ignored
+// for the saves, SIGKILL cannot be caught): the program ends with 128 + N
+// and the shell gets its terminal back: modes, main screen, cursor.
+const Stop EndingSignals[] = {
+    {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},     {"SIGQUIT", SIGQUIT},     {"SIGILL", SIGILL},
+    {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},   {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
+    {"SIGUSR1", SIGUSR1}, {"SIGSEGV", SIGSEGV},   {"SIGUSR2", SIGUSR2},     {"SIGPIPE", SIGPIPE},
+    {"SIGALRM", SIGALRM}, {"SIGTERM", SIGTERM},   {"SIGSTKFLT", SIGSTKFLT}, {"SIGXCPU", SIGXCPU},
+    {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGIO", SIGIO},     {"SIGPWR", SIGPWR},
+    {"SIGSYS", SIGSYS},   {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
+};
 
-TEST_P(RobustSignal, DuringPlayTheGameEndsAndGivesTheTerminalBack) {
+void ExpectShellGetsTheTerminalBack(Pane& pane) {
+    ExpectTerminalRestored(pane);
+    EXPECT_EQ(pane.Format("#{alternate_on}"), "0\n") << "still in the alternate screen";
+    EXPECT_EQ(pane.Format("#{cursor_flag}"), "1\n") << "the cursor is still hidden";
+}
+
+struct Where {
+    const char* name;
+    bool (*reach)(Pane&);
+};
+const Where Places[] = {{"menu", ToMenu}, {"play", ToPlay}};
+
+class RobustSignal : public ::testing::TestWithParam<std::tuple<Stop, Where>> {};
+
+TEST_P(RobustSignal, TheGameEndsWith128PlusNAndGivesTheTerminalBack) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    const auto& [stop, where] = GetParam();
     Folder folder;
     const std::string list = folder.Bytes("tmbPfile.dat"), language = folder.Bytes("tumblang.dat");
     Pane pane;
-    pane.Start(folder, GameBinary);
-    ASSERT_TRUE(ToPlay(pane));
-    ASSERT_EQ(::kill(pane.Pid(), GetParam().signal), 0);
-    const int status = pane.WaitForExit();
-    EXPECT_NE(status, -1) << "still running after " << GetParam().name;
-    EXPECT_NE(status, 0) << "a stop from outside is no normal end";
-    ExpectTerminalRestored(pane);
+    pane.Start(folder, GameBinary, 80, 25, "ulimit -c 0;");
+    ASSERT_TRUE(where.reach(pane));
+    ASSERT_EQ(::kill(pane.Pid(), stop.signal), 0);
+    EXPECT_EQ(pane.WaitForExit(), 128 + stop.signal) << stop.name;
+    ExpectShellGetsTheTerminalBack(pane);
     EXPECT_TRUE(folder.Bytes("tmbPfile.dat") == list) << "the list was changed";
     EXPECT_EQ(folder.Bytes("tumblang.dat"), language);
     ExpectNothingLeftBehind(folder);
 }
 
-TEST_P(RobustSignal, InTheResetToolItEndsAndGivesTheTerminalBack) {
+INSTANTIATE_TEST_SUITE_P(Signals, RobustSignal, ::testing::Combine(::testing::ValuesIn(EndingSignals), ::testing::ValuesIn(Places)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+                         });
+
+class RobustResetToolSignal : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(RobustResetToolSignal, InTheResetToolItEndsAndGivesTheTerminalBack) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     folder.Put("tmbmfile.dat", OldList);
     Pane pane;
-    pane.Start(folder, CleanBinary);
+    pane.Start(folder, CleanBinary, 80, 25, "ulimit -c 0;");
     ASSERT_TRUE(pane.WaitFor("Choose the list"));
     ASSERT_EQ(::kill(pane.Pid(), GetParam().signal), 0);
-    EXPECT_GT(pane.WaitForExit(), 0);
-    ExpectTerminalRestored(pane);
+    EXPECT_EQ(pane.WaitForExit(), 128 + GetParam().signal);
+    ExpectShellGetsTheTerminalBack(pane);
     EXPECT_TRUE(folder.Bytes("tmbmfile.dat") == OldList) << "the old list was changed";
     ExpectNothingLeftBehind(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RobustSignal,
-                         ::testing::Values(Stop{"SIGTERM", SIGTERM}, Stop{"SIGHUP", SIGHUP}, Stop{"SIGINT", SIGINT}),
+INSTANTIATE_TEST_SUITE_P(Signals, RobustResetToolSignal,
+                         ::testing::Values(Stop{"SIGTERM", SIGTERM}, Stop{"SIGHUP", SIGHUP}, Stop{"SIGINT", SIGINT},
+                                           Stop{"SIGUSR1", SIGUSR1}, Stop{"SIGSEGV", SIGSEGV}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Kills during the reset tool's saves, from every side: a handled signal
+// takes the save's temporary file with it; one that cannot be handled may
+// leave it, and the next save of that list removes it once it is old.
+TEST(RobustSave, KillsDuringSavesLeaveNoTemporaryFileOnceTheNextSaveRan) {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    Folder folder;
+    std::mt19937 random(10);
+    std::uniform_int_distribution<int> delay(0, 12);
+    const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
+    for (int i = 0; i < 18; ++i) {
+        const int sig = signals[i % 3];
+        Pane pane;
+        pane.Start(folder, CleanBinary);
+        ASSERT_TRUE(pane.WaitFor("Choose the list"));
+        pane.Keys("1");
+        Pane::Sleep(delay(random));
+        ::kill(pane.Pid(), sig);
+        pane.WaitForExit();
+        if (sig != SIGKILL) ExpectNothingLeftBehind(folder);
+        EXPECT_EQ(folder.Bytes("tmbPfile.dat").size(), 3120u) << "a torn list after " << sigabbrev_np(sig);
+        // What a SIGKILL left is made old, so the next save takes it.
+        for (const std::string& n : folder.Names())
+            if (n[0] == '.') fs::last_write_time(folder.Path() / n, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    }
+    folder.Put(".tmbPfile.dat.Xy12Zw", "left by a killed save");
+    fs::last_write_time(folder.Path() / ".tmbPfile.dat.Xy12Zw", fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    Pane pane;
+    pane.Start(folder, CleanBinary);
+    ASSERT_TRUE(pane.WaitFor("Choose the list"));
+    pane.Keys("1");
+    ASSERT_TRUE(pane.WaitFor("Press a key."));
+    ExpectNothingLeftBehind(folder);
+}
 
 }  // namespace
 }  // namespace robust

@@ -113,6 +113,45 @@ bool EscapeReaches(Pane& pane, const char* shows) {
     return false;
 }
 
+// 150 keys that come in one go, the last of them a key that acts: while
+// the screen reads keys, none of them is lost, so the last one acts.
+struct Burst {
+    const char* name;
+    bool (*reach)(Pane&);
+    std::string filler;  // a key that changes nothing there, sent 149 times...
+    std::string last;    // ...then this one
+    const char* shows;   // what the last key leads to
+};
+
+void PrintTo(const Burst& b, std::ostream* os) { *os << b.name; }
+
+class RobustBurst : public ::testing::TestWithParam<Burst> {};
+
+TEST_P(RobustBurst, TheLastKeyOfABurstActs) {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    const Burst& b = GetParam();
+    Folder folder;
+    Pane pane;
+    pane.Start(folder, GameBinary);
+    ASSERT_TRUE(b.reach(pane));
+    std::string bytes;
+    for (int i = 0; i < 149; ++i) bytes += b.filler;
+    pane.Bytes({bytes + b.last});
+    EXPECT_TRUE(pane.WaitFor(b.shows, std::chrono::seconds(20)));
+}
+
+// Refused keys at the level choice beep 20 ms each, and the digit still
+// arrives before the Enter; letters mean nothing in the menu; in play the
+// arrows move the block.
+const Burst Bursts[] = {
+    {"level_choice", ToLevelChoice, "a", "5\r", "Level: 5"},
+    {"menu", ToMenu, "z", "2", "Choose the level"},
+    {"play", ToPlay, "\x1b[D", "\x1b", "Score  Lev."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, RobustBurst, ::testing::ValuesIn(Bursts),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // Random bytes are mostly keys: on the screens that only Esc leaves they may
 // steer and drop, but must not end the level or the tool.
 TEST(RobustFlood, RandomBytesDuringPlayNeverEndTheLevelOnTheirOwn) {

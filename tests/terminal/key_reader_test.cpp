@@ -112,7 +112,13 @@ TEST(KeyReader, TheKeyThatEndsAHoldIsSwallowed) {
     t.kernel = "\x13";
     t.Pump();
     EXPECT_TRUE(t.reader.Held());
-    EXPECT_EQ(t.reader.Budget(t.nowMs), KeyReader::ReadMax) << "a held machine must read on";
+    EXPECT_GT(t.reader.Budget(t.nowMs), 0u) << "a held machine must read on";
+    t.kernel = std::string(300, 'a') + "\x13";  // fills the ring, then holds
+    for (int i = 0; i < 20; ++i) t.Pump();
+    t.nowMs += KeyReader::DrainAfterMs;
+    t.Pump();
+    ASSERT_TRUE(t.reader.Held());
+    EXPECT_EQ(t.reader.Budget(t.nowMs), 1u) << "the ring is full, yet the key that ends the hold must get in";
 }
 
 }  // namespace
