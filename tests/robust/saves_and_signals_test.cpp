@@ -126,6 +126,7 @@ struct Stop {
     const char* name;
     int signal;
 };
+void PrintTo(const Stop& s, std::ostream* os) { *os << s.name; }
 
 // Every signal whose default action ends the process (SIGXFSZ is ignored
 // for the saves, SIGKILL cannot be caught): the program ends with 128 + N
@@ -149,6 +150,7 @@ struct Where {
     const char* name;
     bool (*reach)(Pane&);
 };
+void PrintTo(const Where& w, std::ostream* os) { *os << w.name; }
 const Where Places[] = {{"menu", ToMenu}, {"play", ToPlay}};
 
 class RobustSignal : public ::testing::TestWithParam<std::tuple<Stop, Where>> {};
