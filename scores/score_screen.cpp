@@ -238,7 +238,7 @@ void ShowScoreList(console::Io& io, std::uint8_t language, console::ScreenSnapsh
         return;
     }
     // One key press; a key without a character brings its second code too.
-    if (io.pc.ReadKey() == 0 && io.pc.KeyPressed()) io.pc.ReadKey();
+    if (io.pc.ReadKey() == console::Key::Extended && io.pc.KeyPressed()) io.pc.ReadKey();
 }
 
 }  // namespace scores
