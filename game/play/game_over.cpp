@@ -78,14 +78,19 @@ void WriteLetters(console::Io& io, platform::PcText tail) {
     }
 }
 
-// One round of the blinking key word and letters.
-void BlinkOnce(console::Io& io, platform::PcText keyWord) {
+// The key word dark for `ms`, then light again.
+void BlinkKeyWord(console::Io& io, platform::PcText keyWord, std::int16_t ms) {
     io.con.TextColor(Colour::Red);
     WriteAt(io, 40, 18, keyWord);
     ParkCursor(io);
-    console::TimedWaitOrKey(io, 30);
+    console::TimedWaitOrKey(io, ms);
     io.con.TextColor(Colour::LightRed);
     WriteAt(io, 40, 18, keyWord);
+}
+
+// One round of the blinking key word and letters.
+void BlinkOnce(console::Io& io, platform::PcText keyWord) {
+    BlinkKeyWord(io, keyWord, 30);
 
     io.con.TextColor(Colour::LightRed);
     for (int row = 5; row <= 8; ++row) WriteAt(io, 15, row, "       "_pc);
@@ -94,12 +99,7 @@ void BlinkOnce(console::Io& io, platform::PcText keyWord) {
     ParkCursor(io);
     console::TimedWaitOrKey(io, 76);
 
-    io.con.TextColor(Colour::Red);
-    WriteAt(io, 40, 18, keyWord);
-    ParkCursor(io);
-    console::TimedWaitOrKey(io, 76);
-    io.con.TextColor(Colour::LightRed);
-    WriteAt(io, 40, 18, keyWord);
+    BlinkKeyWord(io, keyWord, 76);
 
     io.con.TextColor(Colour::Yellow);
     WriteLetters(io, {});
