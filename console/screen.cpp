@@ -76,13 +76,47 @@ std::uint8_t ReadAllowedKey(Io& io, const CharSet& allowed) {
     }
 }
 
+namespace {
+
+// The loop both line editors share, after the first character: keys from
+// `keys()` until Enter with at least one character. A character is taken
+// while fewer than `limit` are; Backspace takes the last back and `redraw`
+// shows the field again. False when Esc ended it.
+template <class Keys, class Add, class Remove, class Redraw>
+bool EditLine(Io& io, int limit, Keys keys, Add add, Remove remove, Redraw redraw) {
+    int count = 1;
+    for (;;) {
+        const std::uint8_t key = ReadAllowedKey(io, keys());
+        if (io.state.QuitRequested == 1) return false;
+        if (key != Key::Enter && key != Key::Backspace && count < limit) {
+            add(key);
+            ++count;
+            io.con.Write(key);
+        }
+        if (key == Key::Backspace && count > 0) {
+            remove();
+            redraw();
+            --count;
+        }
+        if (key == Key::Enter && count > 0) return true;
+    }
+}
+
+// Blanks `cells` cells at (x, y) and puts the cursor back there.
+void BlankField(Io& io, int x, int y, int cells) {
+    io.con.GotoXY(x, y);
+    for (int i = 0; i < cells; ++i) io.con.Write(std::uint8_t{' '});
+    io.con.GotoXY(x, y);
+}
+
+}  // namespace
+
 void ReadName(Io& io, ShortString& name) {
     ShortString w;
     w.Assign(DefaultPlayerName);
     const int startX = io.con.WhereX(), startY = io.con.WhereY();
-    int k = 1;
 
-    std::uint8_t key = ReadAllowedKey(io, NameStartKeys);
+    const std::uint8_t key = ReadAllowedKey(io, NameStartKeys);
     if (io.state.QuitRequested == 1) {
         name = w;
         return;
@@ -91,24 +125,14 @@ void ReadName(Io& io, ShortString& name) {
     w.Chars[0] = key;
     io.con.Write(key);
 
-    for (;;) {
-        key = ReadAllowedKey(io, NameKeys);
-        if (io.state.QuitRequested == 1) break;
-        if (key != Key::Enter && key != Key::Backspace && k < 16) {
-            w.Chars[w.Length++] = key;
-            ++k;
-            io.con.Write(key);
-        }
-        if (key == Key::Backspace && k > 0) {
-            --w.Length;
-            io.con.GotoXY(startX, startY);
-            for (int i = 0; i < 18; ++i) io.con.Write(std::uint8_t{' '});
-            io.con.GotoXY(startX, startY);
+    // Esc keeps what was typed.
+    EditLine(
+        io, 16, [] { return NameKeys; }, [&](std::uint8_t ch) { w.Chars[w.Length++] = ch; },
+        [&] { --w.Length; },
+        [&] {
+            BlankField(io, startX, startY, 18);
             io.con.Write(w.View());
-            --k;
-        }
-        if (key == Key::Enter && k > 0) break;
-    }
+        });
     name = w;
 }
 
@@ -116,33 +140,24 @@ void ReadNumber(Io& io, std::int16_t width, std::int16_t& value) {
     if (io.state.QuitRequested == 1) return;
     const int startX = io.con.WhereX(), startY = io.con.WhereY();
     io.con.GotoXY(startX, startY);
-    int k = 1;
 
-    std::uint8_t key = ReadAllowedKey(io, DigitKeys);
+    const std::uint8_t key = ReadAllowedKey(io, DigitKeys);
     if (io.state.QuitRequested == 1) return;
     std::uint8_t digits[3] = {key, 0, 0};
     int length = 1;
     io.con.Write(key);
 
-    for (;;) {
-        key = ReadAllowedKey(io, length == 0 ? DigitKeys : DigitEditKeys);
-        if (io.state.QuitRequested == 1) return;
-        if (key != Key::Enter && key != Key::Backspace && k < width) {
-            if (length < 3) digits[length++] = key;
-            ++k;
-            io.con.Write(key);
-        }
-        if (key == Key::Backspace && k > 0) {
-            --length;
-            io.con.GotoXY(startX, startY);
-            const int blanks = width == 3 ? 4 : width == 2 ? 2 : 0;
-            for (int i = 0; i < blanks; ++i) io.con.Write(std::uint8_t{' '});
-            io.con.GotoXY(startX, startY);
+    const bool entered = EditLine(
+        io, width, [&] { return length == 0 ? DigitKeys : DigitEditKeys; },
+        [&](std::uint8_t ch) {
+            if (length < 3) digits[length++] = ch;
+        },
+        [&] { --length; },
+        [&] {
+            BlankField(io, startX, startY, width == 3 ? 4 : width == 2 ? 2 : 0);
             for (int i = 0; i < length; ++i) io.con.Write(digits[i]);
-            --k;
-        }
-        if (key == Key::Enter && k > 0) break;
-    }
+        });
+    if (!entered) return;
     int number = 0;
     for (int i = 0; i < length; ++i) number = number * 10 + (digits[i] - '0');
     value = static_cast<std::int16_t>(number);
