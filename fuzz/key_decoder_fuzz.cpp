@@ -159,6 +159,10 @@ void RunReader(const std::uint8_t* data, std::size_t size) {
         if (run.reader.Held() && run.kernel.empty()) run.kernel.push_back('h');  // the key that ends the hold
     }
     run.CheckNothingLost(takenKeys);
+    // An unfinished sequence is given up after enough quiet, as the machine's
+    // wait makes sure; what it leaves (a lone Esc or two) is taken.
+    run.reader.QuietFor(platform::KeyDecoder::SequenceTimeoutMs);
+    take(1 << 20);
     run.kernel = "q";
     run.Pump();
     run.reader.QuietFor(platform::KeyDecoder::SequenceTimeoutMs);

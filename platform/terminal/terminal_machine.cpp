@@ -91,9 +91,9 @@ void OnCrashSignal(int sig) {
     raise(sig);  // SA_RESETHAND made the default action current again
 }
 
-// Every signal whose default action ends the process, but SIGXFSZ (ignored
-// for the saves: a file-size limit fails the write instead), and those that
-// dump core: these restore the terminal and exit with 128 + N.
+// The signals whose default action ends the process (SIGKILL cannot be
+// caught; SIGXFSZ stays ignored, so a file-size limit fails the write
+// instead). These restore the terminal and exit with 128 + N.
 constexpr int ExitSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
                                SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT};
 // These restore it and then take their default action (a core dump), on a
