@@ -1,6 +1,7 @@
 // Bytes the renderer sends for the title's light sweep and the menu's blink,
 // against the least the changed cells need in the terminal's encoding.
 //   bytes_bench [TERM name, default tmux-256color]
+// BYTES_BENCH_SHOW=1 also prints the first frames of each screen as text.
 // Both screens run on a virtual clock (so 20 s take a moment); a frame goes
 // out at every wait, as on the terminal.
 //
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -212,10 +214,21 @@ public:
     double CountedMs() const { return until_ - countFrom_; }
 
 private:
-    static void Count(void* self, const char*, std::size_t length) {
+    static void Count(void* self, const char* text, std::size_t length) {
         auto* t = static_cast<VirtualTerminal*>(self);
         t->frameBytes_ += length;
+        if (std::getenv("BYTES_BENCH_SHOW") && t->now_ >= t->countFrom_ && t->shownFrames_ < 4) {
+            ++t->shownFrames_;
+            for (std::size_t i = 0; i < length; ++i) {
+                const auto c = static_cast<unsigned char>(text[i]);
+                if (c == 0x1B) std::printf("\\e");
+                else if (c < 0x20) std::printf("\\x%02x", c);
+                else std::putchar(c);
+            }
+            std::printf("   (%zu bytes)\n", length);
+        }
     }
+    int shownFrames_ = 0;
     void Flush() {
         const Cells now = Screen().Cells();
         const std::size_t least = Least(costs_, shown_, now, lookShown_);

@@ -400,7 +400,10 @@ void Renderer::MoveTo(const TextScreen& screen, int row, int column) {
     if (row == cursorRow_ && column == cursorColumn_) return;
     const std::size_t cup = CupLength(row, column);
     std::size_t best = cup;
-    enum { Cup, Bridge, Along_, Down } way = Cup;
+    enum { Cup, Bridge, Slide, Down } way = Cup;
+    // Where moving with attributes on is unsafe, only cup (which resets
+    // them first) or writing the gap over will do.
+    const bool mayMove = caps_.moveInStandout || !(shownLook_.bold || shownLook_.blink || shownLook_.reverse);
     if (cursorRow_ >= 0 && cursorColumn_ >= 0 && row == cursorRow_) {
         if (column > cursorColumn_ && attrKnown_) {
             std::size_t bytes = 0;
@@ -413,8 +416,8 @@ void Renderer::MoveTo(const TextScreen& screen, int row, int column) {
             if (same && bytes < best) best = bytes, way = Bridge;
         }
         const std::size_t along = Along(cursorColumn_, column, false);
-        if (along < best) best = along, way = Along_;
-    } else if (cursorRow_ >= 0 && cursorColumn_ >= 0 && row == cursorRow_ + 1 && cud1Length_ > 0) {
+        if (mayMove && along < best) best = along, way = Slide;
+    } else if (mayMove && cursorRow_ >= 0 && cursorColumn_ >= 0 && row == cursorRow_ + 1 && cud1Length_ > 0) {
         const std::size_t down = cud1Length_ + Along(cursorColumn_, column, false);
         if (down < best) best = down, way = Down;
     }
@@ -425,7 +428,7 @@ void Renderer::MoveTo(const TextScreen& screen, int row, int column) {
             Append(g.bytes, g.length);
         }
         break;
-    case Along_: Along(cursorColumn_, column, true); break;
+    case Slide: Along(cursorColumn_, column, true); break;
     case Down:
         Append(caps_.cud1, cud1Length_);
         Along(cursorColumn_, column, true);
