@@ -4,8 +4,10 @@
 # /proc/PID/task/*/schedstat over BENCH_SECONDS (default 20) in the start
 # menu and in play, and key to screen in play (Left/Right right after a fall
 # step). The games are installed here if missing (apt-get), never elsewhere.
-#   bench/peers.sh
+#   bench/peers.sh <build dir>
 set -euo pipefail
+
+task_stats="$(cd "$1" && pwd)/bench/figures/task_stats"
 
 seconds="${BENCH_SECONDS:-20}"
 sock="tmb-peers-$$"
@@ -23,15 +25,11 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 state() { tm capture-pane -e -p -t p; }
-cpu_ns() { awk '{ s += $1 } END { print s }' /proc/"$pid"/task/*/schedstat; }
-runs() { awk '{ s += $3 } END { print s }' /proc/"$pid"/task/*/schedstat; }
 # CPU share and wake-ups a second over $seconds.
 watch() {
-    local c0 r0
-    c0=$(cpu_ns); r0=$(runs)
-    sleep "$seconds"
-    awk -v c="$(($(cpu_ns) - c0))" -v r="$(($(runs) - r0))" -v n="$seconds" \
-        'BEGIN { printf "%.3f%% %.1f", c / (n * 1e9) * 100, r / n }'
+    local c r
+    read -r c r < <("$task_stats" "$pid" "$seconds")
+    awk -v c="$c" -v r="$r" -v n="$seconds" 'BEGIN { printf "%.3f%% %.1f", c / (n * 1e9) * 100, r / n }'
 }
 key_to_screen() {
     local before t0

@@ -5,7 +5,7 @@
 # The game runs in an 80 x 25 pane of a private tmux server, in a game folder of
 # its own. Each waiting screen is watched for 20 s:
 #   CPU       share of one core: run time of all the game's threads from
-#             /proc/PID/task/*/schedstat
+#             /proc/PID/task/*/schedstat (task_stats: threads that end count too)
 #   B/s       bytes the pane received (tmux pipe-pane into a file)
 #   writes/s  write() calls of the game (/proc/PID/io syscw): one per flush
 #   B/write   bytes per write (/proc/PID/io wchar / syscw)
@@ -34,7 +34,8 @@ seconds="${BENCH_SECONDS:-20}"
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$here" -B "$build" -G Ninja >/dev/null
 fi
-ninja -C "$build" tumbgame tmbseed first_frame >/dev/null 2>&1 || ninja -C "$build" tumbgame tmbseed first_frame
+ninja -C "$build" tumbgame tmbseed first_frame task_stats >/dev/null 2>&1 ||
+    ninja -C "$build" tumbgame tmbseed first_frame task_stats
 game="$build/game/tumbgame"
 work="$(mktemp -d)"
 sock="tmb-bench-$$"
@@ -61,30 +62,29 @@ wait_for() {  # pattern, seconds
     done
 }
 
-cpu_ns() { awk '{ s += $1 } END { print s }' /proc/"$pid"/task/*/schedstat; }
-runs() { awk '{ s += $3 } END { print s }' /proc/"$pid"/task/*/schedstat; }
 io_field() { awk -v f="$1:" '$1 == f { print $2 }' /proc/"$pid"/io; }
 pane_bytes() { stat -c %s "$work/pane.out"; }
 
 rows=()
-sample() { c=$(cpu_ns); r=$(runs); b=$(pane_bytes); w=$(io_field wchar); sc=$(io_field syscw); }
+sample() { b=$(pane_bytes); w=$(io_field wchar); sc=$(io_field syscw); }
 # label, target note, [pattern the screen must still show, command that brings
 # the screen back]: sums slices of 2 s until $seconds of the screen are seen;
 # a slice at whose end the screen is gone is dropped, and the screen restarted.
 watch() {
-    local seen=0 dc=0 dr=0 db=0 dw=0 ds=0 dropped=0 slice c r b w sc c0 r0 b0 w0 s0
+    local seen=0 dc=0 dr=0 db=0 dw=0 ds=0 dropped=0 slice c r b w sc b0 w0 s0
     while [ "$seen" -lt "$seconds" ]; do
         slice=$((seconds - seen < 2 ? seconds - seen : 2))
         [ -z "${3:-}" ] && slice=$seconds
-        sample; c0=$c; r0=$r; b0=$b; w0=$w; s0=$sc
-        sleep "$slice"
+        sample; b0=$b; w0=$w; s0=$sc
+        # CPU and runs of every thread, also of an audio thread that ends.
+        read -r c r < <("$build/bench/figures/task_stats" "$pid" "$slice")
         sample
         if [ -n "${3:-}" ] && ! screen_text | grep -q -- "$3"; then
             dropped=$((dropped + 1))
             $4
             continue
         fi
-        seen=$((seen + slice)); dc=$((dc + c - c0)); dr=$((dr + r - r0)); db=$((db + b - b0))
+        seen=$((seen + slice)); dc=$((dc + c)); dr=$((dr + r)); db=$((db + b - b0))
         dw=$((dw + w - w0)); ds=$((ds + sc - s0))
     done
     rows+=("$(awk -v l="$1" -v t="$2" -v n="$seconds" -v c=$dc -v r=$dr -v b=$db -v w=$dw -v s=$ds 'BEGIN {
@@ -258,5 +258,5 @@ for round in $(seq 1 "$rounds"); do
     echo "=== round $round of $rounds"
     run_game "no sound device" no_such_audio_driver
     run_game "SDL audio open (dummy driver)" dummy
-    BENCH_SECONDS="$seconds" "$here/bench/peers.sh"
+    BENCH_SECONDS="$seconds" "$here/bench/peers.sh" "$build"
 done

@@ -335,6 +335,30 @@ TEST_F(TermRendererSmall, LookSentOnlyWhenItChanges) {
     EXPECT_EQ(out_.Take(), "");
 }
 
+TEST(TermRendererMoves, OnlyFullAddressesWithAttributesOnWhereMovingInThemIsUnsafe) {
+    for (const bool msgr : {true, false}) {
+        Capture out;
+        Renderer renderer(Capture::Sink, &out);
+        TerminalCaps caps;
+        caps.moveInStandout = msgr;
+        renderer.Configure(caps, ColourMode::Ansi8);
+        renderer.SetSize(25, 80);
+        TextScreen screen;
+        for (int column = 1; column <= 80; ++column) screen.SetCell(column, 3, '.', 0x07);
+        renderer.Frame(screen, 1, 1);
+        out.Take();
+        // Bright white is bold here; the cells are far apart, then a row down.
+        screen.SetCell(10, 3, 'a', 0x0F);
+        screen.SetCell(60, 3, 'b', 0x0F);
+        screen.SetCell(61, 4, 'c', 0x0F);
+        renderer.Frame(screen, 1, 1);
+        const std::string sent = out.Take();
+        const bool relative = sent.find("G") != std::string::npos || sent.find("C") != std::string::npos ||
+                              sent.find("D") != std::string::npos || sent.find('\n') != std::string::npos;
+        EXPECT_EQ(relative, msgr) << sent;
+    }
+}
+
 TEST_F(TermRendererSmall, TooSmallAskedToEnlargeThenDrawnAgain) {
     renderer_.SetSize(10, 30);
     renderer_.Frame(screen_, 1, 1);
