@@ -5,9 +5,8 @@
 #include "console/enlarge_request.hpp"
 #include "console/language_file.hpp"
 #include "game/flow/program.hpp"
-#include "platform/audio/audio_speaker.hpp"
 #include "platform/command_line.hpp"
-#include "platform/terminal/terminal_machine.hpp"
+#include "platform/window/front_end.hpp"
 
 namespace {
 
@@ -42,22 +41,13 @@ int main(int argc, char** argv) {
         return platform::UsageErrorStatus;
     case platform::Action::Run: break;
     }
-    if (line.frontEnd == platform::FrontEnd::Window) {
-        std::fputs("tumbgame: the window front end is not built in; play in a terminal\n", stderr);
-        return 1;
-    }
 
     static game::ProgramState state;
     // The language file comes first: a missing one ends the program before
-    // anything is drawn, terminal or not.
+    // anything is drawn, terminal, window or neither.
     console::ReadLanguageFile(state.Language);
-    if (!platform::TerminalMachine::HasTerminal()) {
-        std::fputs("tumbgame: this game needs a terminal (run it in a terminal window)\n", stderr);
-        return 1;
-    }
-    auto speaker = platform::OpenAudioSpeaker();
-    platform::TerminalMachine pc(*speaker);
-    console::AskToEnlargeIn(pc, state.Language);
-    game::RunProgram(pc, state);
-    return 0;
+    return platform::window::RunOnFrontEnd("tumbgame", "game", line.frontEnd, [](platform::Machine& pc) {
+        console::AskToEnlargeIn(pc, state.Language);
+        game::RunProgram(pc, state);
+    });
 }

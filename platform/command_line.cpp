@@ -67,15 +67,17 @@ namespace {
 constexpr std::string_view OptionsHelp =
            "Options:\n"
            "  --terminal   run in this terminal (at least 80 x 25 characters)\n"
-           "  --window     run in a window of its own (not built in yet)\n"
+           "  --window     run in a window of its own (needs a desktop and the\n"
+           "               console-data font package)\n"
            "  -h, --help   show this help and exit\n"
            "  --version    show the version and the build and exit\n"
-           "Without an option it runs in the terminal.\n";
+           "Without an option: in the terminal when started in one, else in a window.\n"
+           "Alt+Enter or F11 switches the window to full screen and back.\n";
 
 constexpr std::string_view ExitStatusHelp =
            "Exit status:\n"
            "  0    normal end (also after --help and --version)\n"
-           "  1    cannot start: no terminal, or the front end asked for is missing\n"
+           "  1    cannot start: no terminal or window, or the PC font for the window\n"
            "  2    file not found (a line 'Runtime error N: ...' goes to stderr)\n"
            "  3    path not found\n"
            "  4    too many open files\n"

@@ -37,6 +37,9 @@ Outcome RunGame(const std::string& dir) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        // No display either, or it would open a window.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         execl(binary.c_str(), "tumbgame", static_cast<char*>(nullptr));
         _exit(122);
     }

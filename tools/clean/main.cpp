@@ -4,9 +4,8 @@
 
 #include "console/enlarge_request.hpp"
 #include "console/language_file.hpp"
-#include "platform/audio/audio_speaker.hpp"
 #include "platform/command_line.hpp"
-#include "platform/terminal/terminal_machine.hpp"
+#include "platform/window/front_end.hpp"
 #include "tools/clean/clean_menu.hpp"
 
 namespace {
@@ -40,22 +39,13 @@ int main(int argc, char** argv) {
         return platform::UsageErrorStatus;
     case platform::Action::Run: break;
     }
-    if (line.frontEnd == platform::FrontEnd::Window) {
-        std::fputs("tmbclean: the window front end is not built in; run it in a terminal\n", stderr);
-        return 1;
-    }
 
-    std::uint8_t language = 0;
+    static std::uint8_t language = 0;
     console::ReadLanguageFile(language);
-    if (!platform::TerminalMachine::HasTerminal()) {
-        std::fputs("tmbclean: this tool needs a terminal (run it in a terminal window)\n", stderr);
-        return 1;
-    }
-    auto speaker = platform::OpenAudioSpeaker();
-    platform::TerminalMachine pc(*speaker);
-    console::AskToEnlargeIn(pc, language);
-    console::ToolkitState toolkit;  // quit flag and sound switch start at 0
-    console::Io io(pc, toolkit);
-    clean::RunCleanMenu(io, language);
-    return 0;
+    return platform::window::RunOnFrontEnd("tmbclean", "tool", line.frontEnd, [](platform::Machine& pc) {
+        console::AskToEnlargeIn(pc, language);
+        console::ToolkitState toolkit;  // quit flag and sound switch start at 0
+        console::Io io(pc, toolkit);
+        clean::RunCleanMenu(io, language);
+    });
 }

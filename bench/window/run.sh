@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The window's figures on a private Xvfb, run by hand:
+#   bench/window/run.sh [build dir]     (default: build-bench; builds what it needs)
+# BENCH_SECONDS (default 20) is the length of each CPU sample. Sound goes to
+# SDL's dummy audio driver, which keeps real time like a sound card.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$here/build-bench}"
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$here" -B "$build" -G Ninja >/dev/null
+fi
+ninja -C "$build" tumbgame tmbseed window_bench >/dev/null 2>&1 || ninja -C "$build" tumbgame tmbseed window_bench
+
+work="$(mktemp -d)"
+exec 3<> "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+cleanup() {
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=":$(head -1 "$work/display")"
+"$build/tools/seed/tmbseed" "$work/game" >/dev/null
+
+echo "window, Xvfb $display 1024x768x24, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+DISPLAY="$display" SDL_AUDIODRIVER=dummy "$build/bench/window/window_bench" \
+    "$build/game/tumbgame" "$work/game" "${BENCH_SECONDS:-20}"

@@ -1,0 +1,75 @@
+#include "platform/window/front_end.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/audio/audio_speaker.hpp"
+#include "platform/raster/psf_font.hpp"
+#include "platform/terminal/terminal_machine.hpp"
+#include "platform/window/window_machine.hpp"
+
+namespace platform::window {
+
+std::optional<FrontEnd> ChooseFrontEnd(FrontEnd wish, bool hasTerminal, bool hasDisplay) {
+    switch (wish) {
+    case FrontEnd::Terminal:
+        if (hasTerminal) return FrontEnd::Terminal;
+        return std::nullopt;
+    case FrontEnd::Window: return FrontEnd::Window;  // opening it tells what is missing
+    case FrontEnd::Automatic: break;
+    }
+    if (hasTerminal) return FrontEnd::Terminal;
+    if (hasDisplay) return FrontEnd::Window;
+    return std::nullopt;
+}
+
+namespace {
+
+bool SquarePixelsWanted() {
+    const char* value = std::getenv("TUMBAROK_SQUARE_PIXELS");
+    return value != nullptr && *value != '\0' && std::string(value) != "0";
+}
+
+}  // namespace
+
+int RunOnFrontEnd(const char* program, const char* needs, FrontEnd wish, const std::function<void(Machine&)>& body) {
+    const auto chosen = ChooseFrontEnd(wish, TerminalMachine::HasTerminal(), WindowMachine::HasDisplay());
+    if (!chosen) {
+        if (wish == FrontEnd::Terminal)
+            std::fprintf(stderr, "%s: no terminal here (run it in a terminal, or with --window on a desktop)\n",
+                         program);
+        else
+            std::fprintf(stderr,
+                         "%s: this %s needs a terminal or a window (run it in a terminal, or with --window on a "
+                         "desktop)\n",
+                         program, needs);
+        return 1;
+    }
+    if (*chosen == FrontEnd::Terminal) {
+        auto speaker = OpenAudioSpeaker();
+        TerminalMachine pc(*speaker);
+        body(pc);
+        return 0;
+    }
+
+    // The font before the window: without it there is nothing to show.
+    std::string error;
+    const auto font = raster::LoadPsfFile(raster::DefaultFontPath, &error);
+    if (!font) {
+        std::fprintf(stderr, "%s: %s\n", program, raster::FontErrorLine(raster::DefaultFontPath, error).c_str());
+        return 1;
+    }
+    auto speaker = OpenAudioSpeaker();
+    WindowOptions options;
+    options.squarePixels = SquarePixelsWanted();
+    auto pc = WindowMachine::Open(*speaker, *font, options, &error);
+    if (!pc) {
+        std::fprintf(stderr, "%s: cannot open a window (%s)\n", program, error.c_str());
+        return 1;
+    }
+    body(*pc);
+    return 0;
+}
+
+}  // namespace platform::window

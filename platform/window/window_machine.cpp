@@ -1,0 +1,374 @@
+#include "platform/window/window_machine.hpp"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/window/window_keys.hpp"
+
+namespace platform::window {
+
+namespace {
+
+constexpr std::int64_t NsPerMs = 1'000'000;
+constexpr std::int64_t NsPerHundredth = 10'000'000;
+constexpr std::int64_t NsPerSecond = 1'000'000'000;
+
+// A PC monitor shows the 720 x 400 picture on a 4:3 tube.
+constexpr int MonitorWidth = 4, MonitorHeight = 3;
+
+std::int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * NsPerSecond + ts.tv_nsec;
+}
+
+std::int64_t RealtimeNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec * NsPerSecond + ts.tv_nsec;
+}
+
+bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+bool WindowMachine::HasDisplay() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY"); }
+
+WindowMachine::WindowMachine(Speaker& speaker, const raster::PcFont& font, const WindowOptions& options)
+    : speaker_(speaker), options_(options), raster_(font, raster::PixelLayout::Argb8888) {}
+
+std::unique_ptr<WindowMachine> WindowMachine::Open(Speaker& speaker, const raster::PcFont& font,
+                                                   const WindowOptions& options, std::string* error) {
+    std::unique_ptr<WindowMachine> machine(new WindowMachine(speaker, font, options));
+    if (!machine->Create(error)) return nullptr;
+    return machine;
+}
+
+bool WindowMachine::Create(std::string* error) {
+    if (!HasDisplay() && !Named("SDL_VIDEODRIVER")) {
+        if (error != nullptr) *error = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error != nullptr) *error = SDL_GetError();
+        return false;
+    }
+    videoStarted_ = true;
+    // On X11 the window's own shared-memory image takes our partial updates
+    // directly; left to itself SDL would put an OpenGL renderer behind the
+    // window surface, which without a GPU means llvmpipe's threads.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    // Without a display SDL settles for drawing nowhere; only tests ask for that.
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if ((SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        (wanted == nullptr || SDL_strcasecmp(wanted, driver) != 0)) {
+        if (error != nullptr) *error = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+        return false;
+    }
+    if (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "offscreen") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    // The largest whole multiple of the picture that leaves a margin on the screen.
+    const int baseWidth = raster::PictureWidth;
+    const int baseHeight = options_.squarePixels ? raster::PictureHeight
+                                                 : raster::PictureWidth * MonitorHeight / MonitorWidth;
+    int scale = 1;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        scale = std::max(1, std::min(usable.w * 9 / 10 / baseWidth, usable.h * 9 / 10 / baseHeight));
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options_.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Tumbarok", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, baseWidth * scale,
+                               baseHeight * scale, flags);
+    if (window_ == nullptr) {
+        if (error != nullptr) *error = SDL_GetError();
+        return false;
+    }
+    fullScreen_ = options_.fullScreen;
+    SDL_SetWindowMinimumSize(window_, raster::PictureWidth / 2, raster::PictureHeight / 2);
+    SDL_StartTextInput();
+    startNs_ = MonotonicNs();
+    lastPumpNs_ = startNs_;
+    return true;
+}
+
+WindowMachine::~WindowMachine() {
+    if (window_ != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(window_);
+    }
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::uint64_t WindowMachine::ElapsedMs() const {
+    return static_cast<std::uint64_t>((MonotonicNs() - startNs_) / NsPerMs);
+}
+
+void WindowMachine::Layout() {
+    layoutNeeded_ = false;
+    surface_ = SDL_GetWindowSurface(window_);
+    if (surface_ == nullptr) return;
+    const int width = surface_->w, height = surface_->h;
+    const int aspectW = options_.squarePixels ? raster::PictureWidth : MonitorWidth;
+    const int aspectH = options_.squarePixels ? raster::PictureHeight : MonitorHeight;
+    Rect r;
+    if (width * aspectH >= height * aspectW) {
+        r.h = height;
+        r.w = height * aspectW / aspectH;
+    } else {
+        r.w = width;
+        r.h = width * aspectH / aspectW;
+    }
+    r.x = (width - r.w) / 2;
+    r.y = (height - r.h) / 2;
+    picture_ = r;
+    sourceX_.resize(static_cast<std::size_t>(r.w));
+    sourceY_.resize(static_cast<std::size_t>(r.h));
+    for (int x = 0; x < r.w; ++x) sourceX_[static_cast<std::size_t>(x)] = x * raster::PictureWidth / r.w;
+    for (int y = 0; y < r.h; ++y) sourceY_[static_cast<std::size_t>(y)] = y * raster::PictureHeight / r.h;
+    SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    raster_.Invalidate();
+}
+
+// Scales the changed part of the picture onto the window, nearest pixel, and
+// shows just that part.
+void WindowMachine::Present(const raster::PixelRect& changed) {
+    if (surface_ == nullptr || picture_.w <= 0 || picture_.h <= 0) return;
+    // The window pixels whose source lies inside `changed`.
+    auto first = [](int source, int size, int span) {
+        return static_cast<int>((static_cast<std::int64_t>(source) * size + span - 1) / span);
+    };
+    const int x0 = first(changed.Left, picture_.w, raster::PictureWidth);
+    const int x1 = first(changed.Right, picture_.w, raster::PictureWidth);
+    const int y0 = first(changed.Top, picture_.h, raster::PictureHeight);
+    const int y1 = first(changed.Bottom, picture_.h, raster::PictureHeight);
+    if (x1 <= x0 || y1 <= y0) return;
+
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    const SDL_PixelFormat* format = surface_->format;
+    const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u && format->Gmask == 0x00FF00u &&
+                        format->Bmask == 0x0000FFu;
+    const std::uint32_t* source = raster_.Pixels();
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* row = source + sourceY_[static_cast<std::size_t>(y)] * raster::PictureWidth;
+        auto* out = static_cast<std::uint8_t*>(surface_->pixels) + (picture_.y + y) * surface_->pitch;
+        if (direct) {
+            auto* pixels = reinterpret_cast<std::uint32_t*>(out) + picture_.x;
+            for (int x = x0; x < x1; ++x) pixels[x] = row[sourceX_[static_cast<std::size_t>(x)]];
+        } else {
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t argb = row[sourceX_[static_cast<std::size_t>(x)]];
+                const Uint32 value = SDL_MapRGB(format, static_cast<Uint8>(argb >> 16),
+                                                static_cast<Uint8>(argb >> 8), static_cast<Uint8>(argb));
+                SDL_memcpy(out + (picture_.x + x) * format->BytesPerPixel, &value, format->BytesPerPixel);
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    const SDL_Rect shown = {picture_.x + x0, picture_.y + y0, x1 - x0, y1 - y0};
+    SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+}
+
+void WindowMachine::Flush() {
+    const std::uint64_t frame = raster::CardFrameAt(ElapsedMs());
+    const TextConsole& console = Console();
+    const int column = console.CursorColumn(), row = console.CursorRow();
+    if (!layoutNeeded_ && Screen().Generation() == shownGeneration_ && column == shownCursorColumn_ &&
+        row == shownCursorRow_ && (nextBlinkFrame_ == 0 || frame < nextBlinkFrame_))
+        return;
+    const bool whole = layoutNeeded_;
+    if (layoutNeeded_) Layout();
+    if (raster_.Update(Screen(), column, row, frame)) {
+        if (whole) {
+            Present({0, 0, raster::PictureWidth, raster::PictureHeight});
+            if (surface_ != nullptr) SDL_UpdateWindowSurface(window_);  // the bars too
+        } else {
+            Present(raster_.Changed());
+        }
+    }
+    shownGeneration_ = Screen().Generation();
+    shownCursorColumn_ = column;
+    shownCursorRow_ = row;
+    nextBlinkFrame_ = raster_.NextBlinkFrame(frame);
+}
+
+void WindowMachine::Refresh() { Pump(0); }
+
+void WindowMachine::Enqueue(std::uint8_t code) {
+    if (keyCount_ == keys_.size()) return;
+    keys_[(keyHead_ + keyCount_) % keys_.size()] = code;
+    ++keyCount_;
+}
+
+void WindowMachine::ToggleFullScreen() {
+    fullScreen_ = !fullScreen_;
+    SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    layoutNeeded_ = true;
+}
+
+void WindowMachine::Handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        // Closing the window is the player's way out; it comes only between
+        // the game's steps, so no file is being written.
+        _exit(0);
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: _exit(0);
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: layoutNeeded_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (surface_ != nullptr && !layoutNeeded_) SDL_UpdateWindowSurface(window_);
+            break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN: {
+        lastKeyMod_ = event.key.keysym.mod;
+        const KeyMeaning meaning = MeaningOfKey(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
+        if (meaning.action == KeyAction::ToggleFullScreen) {
+            ToggleFullScreen();
+        } else if (meaning.action == KeyAction::Key) {
+            switch (meaning.event.kind) {
+            case KeyEvent::Interrupt: _exit(130);
+            case KeyEvent::Hold: held_ = !held_; break;  // a second Pause is the key that ends it
+            case KeyEvent::Suspend: break;
+            case KeyEvent::Code:
+            case KeyEvent::Extended:
+                if (held_) {
+                    held_ = false;  // the key that ends a hold is swallowed
+                } else if (keyCount_ + (meaning.event.kind == KeyEvent::Extended ? 2 : 1) <= keys_.size()) {
+                    if (meaning.event.kind == KeyEvent::Extended) Enqueue(0);
+                    Enqueue(meaning.event.code);
+                }
+                break;
+            }
+        }
+        break;
+    }
+    case SDL_KEYUP: lastKeyMod_ = event.key.keysym.mod; break;
+    case SDL_TEXTINPUT:
+        if (!TakesTextWith(lastKeyMod_)) break;
+        ForEachTypedCode(event.text.text, [this](std::uint8_t code) {
+            if (held_) held_ = false;
+            else Enqueue(code);
+        });
+        break;
+    default: break;
+    }
+}
+
+void WindowMachine::PumpOnce(std::int64_t timeoutNs) {
+    Flush();
+    if (nextBlinkFrame_ != 0) {
+        const std::int64_t blinkNs =
+            static_cast<std::int64_t>(raster::MsOfCardFrame(nextBlinkFrame_)) * NsPerMs - (MonotonicNs() - startNs_);
+        if (timeoutNs < 0 || blinkNs < timeoutNs) timeoutNs = std::max<std::int64_t>(blinkNs, 0);
+    }
+    SDL_Event event;
+    int got = 0;
+    if (timeoutNs == 0) {
+        SDL_PumpEvents();
+    } else if (timeoutNs < 0) {
+        got = SDL_WaitEvent(&event);
+    } else {
+        // Whole milliseconds, rounded up: a wait never ends before its time.
+        got = SDL_WaitEventTimeout(&event, static_cast<int>((timeoutNs + NsPerMs - 1) / NsPerMs));
+    }
+    lastPumpNs_ = MonotonicNs();
+    if (got != 0) Handle(event);
+    // The queue is up to date now; asking the display again would only cost.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
+    Flush();
+}
+
+void WindowMachine::Pump(std::int64_t timeoutNs) {
+    PumpOnce(timeoutNs);
+    while (held_) PumpOnce(-1);
+}
+
+bool WindowMachine::KeyPressed() {
+    // Right after a wait has looked at the input, looking again finds nothing
+    // new; skipping that halves the wake-ups of a loop that polls the clock.
+    if (keyCount_ == 0 && MonotonicNs() - lastPumpNs_ >= NsPerMs / 2) Pump(0);
+    else Flush();
+    return keyCount_ > 0;
+}
+
+std::uint8_t WindowMachine::ReadKey() {
+    while (keyCount_ == 0) Pump(-1);
+    const std::uint8_t code = keys_[keyHead_];
+    keyHead_ = (keyHead_ + 1) % keys_.size();
+    --keyCount_;
+    return code;
+}
+
+void WindowMachine::Sound(std::uint16_t hz) { speaker_.Sound(hz); }
+void WindowMachine::NoSound() { speaker_.NoSound(); }
+
+TimeOfDay WindowMachine::GetTime() {
+    std::int64_t now = RealtimeNs();
+    // A loop that keeps asking within one hundredth is polling the clock:
+    // from the third reading on, sleep to the next hundredth (or until a key
+    // comes) so it does not spin.
+    if (now / NsPerHundredth == lastTick_ && ++sameTickReadings_ >= 3) {
+        const std::int64_t boundary = (lastTick_ + 1) * NsPerHundredth;
+        const std::size_t keysBefore = keyCount_;
+        while (now < boundary && keyCount_ == keysBefore) {
+            Pump(boundary - now);
+            now = RealtimeNs();
+        }
+    }
+    if (now / NsPerHundredth != lastTick_) sameTickReadings_ = 0;
+    lastTick_ = now / NsPerHundredth;
+    const time_t seconds = static_cast<time_t>(now / NsPerSecond);
+    if (seconds != localSecond_) {
+        tm local{};
+        localtime_r(&seconds, &local);
+        localSecond_ = seconds;
+        localTime_ = {static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
+                      static_cast<std::uint16_t>(local.tm_sec), 0};
+    }
+    TimeOfDay t = localTime_;
+    t.Hundredths = static_cast<std::uint16_t>(now % NsPerSecond / NsPerHundredth);
+    return t;
+}
+
+void WindowMachine::Idle(std::uint32_t ms, bool endOnKey) {
+    const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(ms) * NsPerMs;
+    for (;;) {
+        const std::int64_t left = deadline - MonotonicNs();
+        if (left <= 0 || (endOnKey && keyCount_ > 0)) return;
+        Pump(left);
+    }
+}
+
+void WindowMachine::Delay(std::uint16_t ms) {
+    const std::int64_t deadline = MonotonicNs() + ms * NsPerMs;
+    for (;;) {
+        const std::int64_t left = deadline - MonotonicNs();
+        if (left <= 0) break;
+        Pump(left);
+    }
+    Flush();
+}
+
+std::uint32_t WindowMachine::ShownRgb(int x, int y) {
+    if (surface_ == nullptr || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
+    const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch;
+    Uint32 value = 0;
+    SDL_memcpy(&value, row + x * surface_->format->BytesPerPixel, surface_->format->BytesPerPixel);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(value, surface_->format, &r, &g, &b);
+    return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+}
+
+}  // namespace platform::window

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/window/front_end.hpp"
+#include "support/temp_folder.hpp"
+
+namespace {
+
+using platform::FrontEnd;
+using platform::window::ChooseFrontEnd;
+
+TEST(FrontEndChoice, TerminalInsideATerminalElseTheWindowWhereThereIsADisplay) {
+    const struct {
+        FrontEnd wish;
+        bool terminal, display;
+        std::optional<FrontEnd> chosen;
+    } cases[] = {
+        {FrontEnd::Automatic, true, true, FrontEnd::Terminal},
+        {FrontEnd::Automatic, true, false, FrontEnd::Terminal},
+        {FrontEnd::Automatic, false, true, FrontEnd::Window},
+        {FrontEnd::Automatic, false, false, std::nullopt},
+        {FrontEnd::Terminal, true, true, FrontEnd::Terminal},
+        {FrontEnd::Terminal, false, true, std::nullopt},
+        {FrontEnd::Window, true, true, FrontEnd::Window},
+        {FrontEnd::Window, true, false, FrontEnd::Window},  // the window's own error says why
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseFrontEnd(c.wish, c.terminal, c.display), c.chosen)
+            << static_cast<int>(c.wish) << c.terminal << c.display;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(FrontEndChoice, WithNeitherTheProgramsSayHowInOneLine) {
+    testing_support::TempFolder folder;
+    for (const auto& entry : std::filesystem::directory_iterator(TUMBAROK_BINARY_DIR "/data"))
+        std::filesystem::copy_file(entry.path(), folder.Path() / entry.path().filename());
+    const struct {
+        const char* binary;
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {TUMBAROK_BINARY_DIR "/game/tumbgame", "", "--window"},
+        {TUMBAROK_BINARY_DIR "/tools/clean/tmbclean", "", "--window"},
+        {TUMBAROK_BINARY_DIR "/game/tumbgame", "--terminal", "terminal"},
+        {TUMBAROK_BINARY_DIR "/game/tumbgame", "--window", "cannot open a window"},
+    };
+    for (const auto& c : cases) {
+        const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '") + c.binary + "' " + c.args +
+                                    " </dev/null >out.txt 2>err.txt";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << command;
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << command;
+        const std::string err = Slurp("err.txt");
+        EXPECT_NE(err.find(c.says), std::string::npos) << command << ": " << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_EQ(Slurp("out.txt"), "") << command;
+    }
+}
+
+}  // namespace

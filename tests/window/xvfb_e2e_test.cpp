@@ -1,0 +1,330 @@
+// Both programs in a window on a real X server (Xvfb), driven with xdotool
+// and checked cell by cell on screenshots taken with ImageMagick's import.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pc_text.hpp"
+#include "platform/raster/psf_font.hpp"
+#include "platform/raster/text_mode_raster.hpp"
+#include "support/temp_folder.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace platform::raster;
+using testing_support::TempFolder;
+
+const char* const GameBinary = TUMBAROK_BINARY_DIR "/game/tumbgame";
+const char* const CleanBinary = TUMBAROK_BINARY_DIR "/tools/clean/tmbclean";
+
+bool OnPath(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// A private X server on a display number it picks itself.
+class XServer {
+public:
+    XServer() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// One program run in a window: no terminal (stdin from /dev/null, output to
+// files), so it picks the window itself.
+class WindowProgram {
+public:
+    WindowProgram(const std::string& binary, const std::filesystem::path& folder, const std::string& display)
+        : display_(display), folder_(folder) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            if (chdir(folder.c_str()) != 0) _exit(120);
+            const int in = open("/dev/null", O_RDONLY);
+            const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // Sanitizer builds: libdbus's own buffer is no leak of ours.
+            std::string lsan = "suppressions=" TUMBAROK_SOURCE_DIR "/tests/window/lsan.supp";
+            if (const char* old = std::getenv("LSAN_OPTIONS"); old != nullptr && *old != '\0')
+                lsan = std::string(old) + ":" + lsan;
+            setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            _exit(122);
+        }
+        window_ = X("search --sync --name '^Tumbarok$'", 10);
+        if (!window_.empty()) X("windowfocus --sync " + window_, 5);
+    }
+    ~WindowProgram() {
+        if (pid_ > 0 && !Ended()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool HasWindow() const { return !window_.empty(); }
+    std::string Errors() const {
+        std::ifstream in(folder_ / "stderr.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void Keys(const std::string& keys) { X("key --delay 30 " + keys, 5); }
+
+    // The window's pixels as 0xRRGGBB, row by row.
+    struct Shot {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> rgb;
+        std::uint32_t At(int x, int y) const {
+            return x < 0 || y < 0 || x >= width || y >= height ? 0xFFFFFFFFu
+                                                                : rgb[static_cast<std::size_t>(y * width + x)];
+        }
+    };
+    Shot Take() {
+        const std::string path = (folder_ / "shot.ppm").string();
+        Shot shot;
+        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " -depth 8 " + path + " 2>/dev/null").c_str()) != 0)
+            return shot;
+        std::ifstream in(path, std::ios::binary);
+        std::string magic;
+        int max = 0;
+        in >> magic >> shot.width >> shot.height >> max;
+        in.get();
+        if (magic != "P6" || max != 255) return {};
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(shot.width * shot.height * 3));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
+            shot.rgb.push_back(static_cast<std::uint32_t>(bytes[i]) << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
+        return shot;
+    }
+    // Keeps a screenshot as PNG when TUMBAROK_WINDOW_SHOTS names a folder.
+    void Keep(const std::string& name) {
+        const char* dir = std::getenv("TUMBAROK_WINDOW_SHOTS");
+        if (dir == nullptr || *dir == '\0') return;
+        std::system(("DISPLAY=" + display_ + " import -window " + window_ + " -strip '" + dir + "/" + name +
+                     ".png' 2>/dev/null")
+                        .c_str());
+    }
+
+    bool WaitFor(const std::function<bool(const Shot&)>& test, std::chrono::milliseconds timeout = 10s) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        do {
+            last_ = Take();
+            if (test(last_)) return true;
+            std::this_thread::sleep_for(50ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    const Shot& Last() const { return last_; }
+
+    bool Ended(std::chrono::milliseconds timeout = 0ms) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            int raw = 0;
+            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+                pid_ = -1;
+                return true;
+            }
+            if (pid_ < 0) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    int Status() const { return status_; }
+
+private:
+    std::string X(const std::string& command, int seconds) {
+        return Output("DISPLAY=" + display_ + " timeout " + std::to_string(seconds) + " xdotool " + command +
+                      " 2>/dev/null | head -1");
+    }
+
+    std::string display_;
+    std::filesystem::path folder_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string window_;
+    Shot last_;
+};
+
+const PcFont& Font() {
+    static const PcFont font = LoadPsfFile(DefaultFontPath, nullptr).value_or(PcFont{});
+    return font;
+}
+
+// Whether cell (column, row) of the window's picture shows PC code `code` in
+// colour `fg` (-1: any one colour) on one background colour. The picture fills the window's
+// height or width at 4:3, centred; each picture pixel is looked at where
+// nearest scaling puts it.
+bool CellShows(const WindowProgram::Shot& shot, int column, int row, std::uint8_t code, int fg) {
+    int w = shot.width, h = shot.height;
+    if (w * 3 >= h * 4) w = h * 4 / 3;
+    else h = w * 3 / 4;
+    const int x0 = (shot.width - w) / 2, y0 = (shot.height - h) / 2;
+    std::optional<std::uint32_t> background, foreground;
+    for (int y = 0; y < CellHeight; ++y) {
+        const std::uint8_t bits = Font().Row(code, y);
+        for (int x = 0; x < CellWidth; ++x) {
+            const bool lit = x < 8 ? (bits & (0x80 >> x)) != 0 : code >= 0xC0 && code <= 0xDF && (bits & 1) != 0;
+            const int px = (column - 1) * CellWidth + x, py = (row - 1) * CellHeight + y;
+            const std::uint32_t rgb = shot.At(x0 + (px * w + PictureWidth - 1) / PictureWidth,
+                                              y0 + (py * h + PictureHeight - 1) / PictureHeight);
+            if (lit) {
+                if (!foreground) foreground = fg >= 0 ? VgaPalette[static_cast<std::size_t>(fg)] : rgb;
+                if (rgb != *foreground) return false;
+            } else if (!background) {
+                background = rgb;
+            } else if (rgb != *background) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The text (UTF-8, PC glyphs) from (column, row) on, in colour fg.
+bool Shows(const WindowProgram::Shot& shot, int column, int row, const std::u32string& text, int fg) {
+    for (const char32_t ch : text) {
+        const int code = platform::PcCodeOf(ch);
+        if (code < 0 || !CellShows(shot, column++, row, static_cast<std::uint8_t>(code), fg)) return false;
+    }
+    return true;
+}
+
+// The version row is drawn late in the menu's build-up, the signs last.
+bool MenuIsUp(const WindowProgram::Shot& s) {
+    return Shows(s, 39, 20, U"            v2.42", 4) && Shows(s, 21, 14, U"+", -1) && Shows(s, 21, 20, U":", -1);
+}
+
+struct WindowE2e : ::testing::Test {
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (xvfb, xdotool, imagemagick)";
+        if (!LoadPsfFile(DefaultFontPath, nullptr)) GTEST_SKIP() << DefaultFontPath << " missing (console-data)";
+        server.emplace();
+        ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+        for (const auto& entry : std::filesystem::directory_iterator(TUMBAROK_BINARY_DIR "/data"))
+            std::filesystem::copy_file(entry.path(), folder.Path() / entry.path().filename());
+    }
+
+    TempFolder folder;
+    std::optional<XServer> server;
+};
+
+TEST_F(WindowE2e, GameTitleMenuInfoLevelAndEnd) {
+    WindowProgram game(GameBinary, folder.Path(), server->Display());
+    ASSERT_TRUE(game.HasWindow()) << game.Errors();
+
+    ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 23, 25, U"F2", 11); })) << game.Errors();
+    const auto& title = game.Last();
+    EXPECT_EQ(title.width * 3, title.height * 4) << "a 4:3 window at first";
+    EXPECT_TRUE(CellShows(title, 17, 3, 219, 1)) << "the probe cell, blue";
+    EXPECT_TRUE(Shows(title, 1, 2, U" ┌─┘", 4)) << "the wall, red on black";
+    EXPECT_TRUE(Shows(title, 25, 25, U" = without sound  -  ", 3));
+    game.Keep("title");
+
+    game.Keys("Return");
+    // The left panel's frame comes after the signs.
+    ASSERT_TRUE(game.WaitFor([](const auto& s) { return MenuIsUp(s) && Shows(s, 12, 12, U"    ▄▄▄▄▄▄▄▄▄▄▄    ", 4); }));
+    EXPECT_TRUE(Shows(game.Last(), 39, 15, U"      F1", 11));
+    EXPECT_TRUE(Shows(game.Last(), 47, 15, U"  -  Info", 3));
+    game.Keep("menu");
+
+    game.Keys("F1");
+    ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 71, 1, U"- 1 -", 7); }));
+    EXPECT_TRUE(Shows(game.Last(), 7, 4, U"TUMBAROK", 11));
+    game.Keys("Escape");
+    ASSERT_TRUE(game.WaitFor(MenuIsUp));
+
+    game.Keys("Return");
+    ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 22, 12, U"Choose the level (1-20): ", 11); }));
+    game.Keys("1 Return");
+    ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 2, 1, U" Level: ", 4) && Shows(s, 10, 1, U"1", 12); }));
+    EXPECT_TRUE(Shows(game.Last(), 24, 3, U"░▒▓█▓▒░▒▓▒░▒▓▒░▒▓▒░▒▓▒░▓▒░▓▒▓▒▓█▓▒░", 1));
+    EXPECT_TRUE(Shows(game.Last(), 34, 1, U" Still: ", 2));
+    game.Keys("Left Left Right");
+    game.Keep("level");
+
+    // Esc ends the game; a key leaves the score list; X in the menu ends the program.
+    game.Keys("Escape");
+    ASSERT_TRUE(game.WaitFor([](const auto& s) { return !Shows(s, 2, 1, U" Level: ", 4); }));
+    std::this_thread::sleep_for(1s);
+    game.Keep("scores");
+    game.Keys("Return");
+    ASSERT_TRUE(game.WaitFor(MenuIsUp));
+    game.Keys("x");
+    ASSERT_TRUE(game.Ended(5s));
+    EXPECT_EQ(game.Status(), 0) << game.Errors();
+}
+
+TEST_F(WindowE2e, CleanToolMenuAndEnd) {
+    WindowProgram tool(CleanBinary, folder.Path(), server->Display());
+    ASSERT_TRUE(tool.HasWindow()) << tool.Errors();
+    ASSERT_TRUE(tool.WaitFor([](const auto& s) { return Shows(s, 19, 15, U"  9  =  End  ", 12); })) << tool.Errors();
+    EXPECT_TRUE(Shows(tool.Last(), 19, 7, U"  Choose the list you want to clean.", 12));
+    tool.Keep("clean");
+    tool.Keys("9");
+    ASSERT_TRUE(tool.Ended(5s));
+    EXPECT_EQ(tool.Status(), 0) << tool.Errors();
+}
+
+}  // namespace
