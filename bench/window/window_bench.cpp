@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -80,12 +81,13 @@ Window FindWindow() {
 // The window's picture: 720 x 400 shown 4:3 in the window.
 struct Geometry {
     int x0 = 0, y0 = 0, w = 0, h = 0;
-    // The window rectangle of cells (c1, r1) to (c2, r2).
+    // The window rectangle showing cells (c1, r1) to (c2, r2) under nearest
+    // scaling: from the first window pixel of the first cell on.
     void Cells(int c1, int r1, int c2, int r2, int& x, int& y, int& width, int& height) const {
-        x = x0 + (c1 - 1) * 9 * w / 720;
-        y = y0 + (r1 - 1) * 16 * h / 400;
-        width = x0 + c2 * 9 * w / 720 - x;
-        height = y0 + r2 * 16 * h / 400 - y;
+        x = x0 + ((c1 - 1) * 9 * w + 719) / 720;
+        y = y0 + ((r1 - 1) * 16 * h + 399) / 400;
+        width = x0 + (c2 * 9 * w + 719) / 720 - x;
+        height = y0 + (r2 * 16 * h + 399) / 400 - y;
     }
 };
 
@@ -102,15 +104,25 @@ Geometry GeometryOf(Window window) {
     return g;
 }
 
-std::vector<unsigned long> Grab(Window window, int x, int y, int w, int h) {
-    std::vector<unsigned long> pixels;
+// The region's pixels as the server holds them (compared, never decoded,
+// so a poll costs little more than its round trip).
+std::string Grab(Window window, int x, int y, int w, int h) {
     XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
                               ZPixmap);
-    if (image == nullptr) return pixels;
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) pixels.push_back(XGetPixel(image, i, j));
+    if (image == nullptr) return {};
+    std::string pixels(image->data, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(h));
     XDestroyImage(image);
     return pixels;
+}
+
+// Any pixel not black (32-bit pixels; the top byte is no colour).
+bool AnyLit(const std::string& pixels) {
+    for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+        std::uint32_t p = 0;
+        std::memcpy(&p, pixels.data() + i, 4);
+        if ((p & 0xFFFFFFu) != 0) return true;
+    }
+    return false;
 }
 
 void SendKey(Window window, KeySym sym) {
@@ -129,7 +141,7 @@ void SendKey(Window window, KeySym sym) {
 }
 
 // Milliseconds from now until the region differs from `before`; -1 after 2 s.
-double UntilChanged(Window window, int x, int y, int w, int h, const std::vector<unsigned long>& before,
+double UntilChanged(Window window, int x, int y, int w, int h, const std::string& before,
                     double since) {
     while (NowMs() - since < 2000) {
         if (Grab(window, x, y, w, h) != before) return NowMs() - since;
@@ -207,8 +219,7 @@ int main(int argc, char** argv) {
                 const Geometry g = GeometryOf(window);
                 int x = 0, y = 0, w = 0, h = 0;
                 g.Cells(1, 1, 1, 1, x, y, w, h);
-                const auto cell = Grab(window, x, y, w, h);
-                if (std::any_of(cell.begin(), cell.end(), [](unsigned long p) { return (p & 0xFFFFFF) != 0; })) break;
+                if (AnyLit(Grab(window, x, y, w, h))) break;
             }
             if (NowMs() - t0 > 5000) break;
         }
@@ -250,10 +261,15 @@ int main(int argc, char** argv) {
     SleepMs(200);
     SendKey(window, XK_Return);
     SleepMs(3000);
+    // Left/Right move the falling block: watch its row inside the fall space.
     std::vector<double> playKeys;
     for (int i = 0; i < 10; ++i) {
-        int x = 0, y = 0, w = 0, h = 0;
-        g.Cells(25, 2, 54, 22, x, y, w, h);
+        int x = 0, y = 0, w = 0, h = 0, row = 0;
+        for (int r = 4; r <= 22 && row == 0; ++r) {  // inside the frame
+            g.Cells(28, r, 51, r, x, y, w, h);
+            if (AnyLit(Grab(window, x, y, w, h))) row = r;
+        }
+        if (row == 0) continue;
         const auto before = Grab(window, x, y, w, h);
         const double t0 = NowMs();
         SendKey(window, i % 2 == 0 ? XK_Left : XK_Right);

@@ -318,8 +318,11 @@ TimeOfDay WindowMachine::GetTime() {
     std::int64_t now = RealtimeNs();
     // A loop that keeps asking within one hundredth is polling the clock:
     // from the third reading on, sleep to the next hundredth (or until a key
-    // comes) so it does not spin.
-    if (now / NsPerHundredth == lastTick_ && ++sameTickReadings_ >= 3) {
+    // comes) so it does not spin. With a key waiting, the wait that reads is
+    // about to end on it: a few more readings let the game answer the key at
+    // once rather than a hundredth or two later.
+    const int readingsBeforeSleep = keyCount_ > 0 ? 8 : 3;
+    if (now / NsPerHundredth == lastTick_ && ++sameTickReadings_ >= readingsBeforeSleep) {
         const std::int64_t boundary = (lastTick_ + 1) * NsPerHundredth;
         const std::size_t keysBefore = keyCount_;
         while (now < boundary && keyCount_ == keysBefore) {
