@@ -26,6 +26,9 @@ std::optional<FrontEnd> ChooseFrontEnd(FrontEnd wish, bool hasTerminal, bool has
 
 namespace {
 
+// Reachable to the end, so a leak checker sees it kept, not lost.
+WindowMachine* volatile windowLeftOpen = nullptr;
+
 bool SquarePixelsWanted() {
     const char* value = std::getenv("TUMBAROK_SQUARE_PIXELS");
     return value != nullptr && *value != '\0' && std::string(value) != "0";
@@ -69,6 +72,10 @@ int RunOnFrontEnd(const char* program, const char* needs, FrontEnd wish, const s
         return 1;
     }
     body(*pc);
+    // The window goes with the process. Taken down here, it would race the
+    // wake-ups SDL sends it on an X connection of their own: one arriving
+    // after the window is an X error that ends the program with status 1.
+    windowLeftOpen = pc.release();
     return 0;
 }
 
