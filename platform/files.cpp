@@ -19,6 +19,7 @@ namespace platform {
 namespace {
 
 CleanupHook cleanupHook = nullptr;
+SavedHook savedHook = nullptr;
 
 // The temporary file of the rewrite in progress, for the signal handlers.
 char pendingTemporary[4096];
@@ -137,6 +138,7 @@ std::int64_t NowMs() {
 }  // namespace
 
 void SetFatalCleanup(CleanupHook hook) { cleanupHook = hook; }
+void SetSavedHook(SavedHook hook) { savedHook = hook; }
 
 void FatalIoError(int code, std::string_view file, std::string_view what) {
     if (cleanupHook) cleanupHook();
@@ -366,6 +368,7 @@ void RecordFile::Close() {
         rewriting_ = false;
         inPlace_ = false;
         contents_.clear();
+        if (savedHook) savedHook(name_.c_str());
         return;
     }
     if (rewriting_) {
@@ -381,11 +384,13 @@ void RecordFile::Close() {
             if (::rename(tempName_.c_str(), name_.c_str()) == 0) {
                 pendingSet = 0;
                 rewriting_ = false;
-                return;
+            } else {
+                err = errno;
             }
-            err = errno;
         }
-        Fail(WriteFailed, std::strerror(err));
+        if (err != 0) Fail(WriteFailed, std::strerror(err));
+        if (savedHook) savedHook(name_.c_str());
+        return;
     }
     ::close(fd_);
     fd_ = -1;

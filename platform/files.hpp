@@ -32,6 +32,11 @@ using CleanupHook = void (*)();
 void SetFatalCleanup(CleanupHook hook);
 [[noreturn]] void FatalIoError(int code, std::string_view file, std::string_view what);
 
+// Runs after a rewritten file has been put in place (the browser front end
+// writes it through to the browser's storage there).
+using SavedHook = void (*)(const char* name);
+void SetSavedHook(SavedHook hook);
+
 // The name under which `name` exists in the working directory, or `name`
 // itself when no file matches. Among several names that match without
 // regard to case the first in byte order wins, whatever the spelling asked

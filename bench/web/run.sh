@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Builds the page (scripts/web --build-only) and prints its figures.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+"$here/scripts/web" --build-only >/dev/null
+exec node "$here/bench/web/run.mjs" "$here/build-web/site"

@@ -1,0 +1,47 @@
+#include "platform/browser/frame.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/browser/page.hpp"
+#include "platform/raster/text_mode_raster.hpp"
+
+namespace platform::browser {
+
+namespace {
+
+using raster::TextModeRaster;
+
+// The font is built into the program (web/CMakeLists.txt) at the path the
+// other front ends read it from.
+TextModeRaster& Raster() {
+    static std::optional<TextModeRaster> raster;
+    if (!raster) {
+        std::string error;
+        const std::optional<raster::PcFont> font = raster::LoadPsfFile(raster::DefaultFontPath, &error);
+        if (!font) {
+            std::fprintf(stderr, "%s\n", raster::FontErrorLine(raster::DefaultFontPath, error).c_str());
+            std::exit(1);
+        }
+        raster.emplace(*font, raster::PixelLayout::RgbaBytes);
+    }
+    return *raster;
+}
+
+}  // namespace
+
+double PresentFrame(const TextScreen& screen, int cursorColumn, int cursorRow, double nowMs) {
+    TextModeRaster& raster = Raster();
+    const std::uint64_t frame = raster::CardFrameAt(static_cast<std::uint64_t>(nowMs));
+    if (raster.Update(screen, cursorColumn, cursorRow, frame)) {
+        const raster::PixelRect changed = raster.Changed();
+        tmb_page_present(reinterpret_cast<const std::uint8_t*>(raster.Pixels()), raster::PictureWidth,
+                         raster::PictureHeight, changed.Left, changed.Top, changed.Width(), changed.Height());
+    }
+    const std::uint64_t next = raster.NextBlinkFrame(frame);
+    return next == 0 ? -1 : static_cast<double>(raster::MsOfCardFrame(next));
+}
+
+}  // namespace platform::browser

@@ -1,0 +1,24 @@
+// The browser machine's imports. The page hands each program a host object
+// as Module.tumbarok (web/page.js); these only pass the calls on.
+//
+// Under Asyncify the code before handleSleep runs again when the stack is
+// rewound, so the sleeping imports do all their work inside the callback.
+mergeInto(LibraryManager.library, {
+  tmb_page_now: function() { return performance.now(); },
+  tmb_page_local_ms: function() {
+    var d = new Date();
+    return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
+  },
+  tmb_page_sleep: function(ms, wakeOnKey) {
+    Asyncify.handleSleep(function(wakeUp) { Module['tumbarok'].sleep(ms, !!wakeOnKey, wakeUp); });
+  },
+  tmb_page_take_key: function() { return Module['tumbarok'].takeKey(); },
+  tmb_page_hidden: function() { return document.hidden ? 1 : 0; },
+  tmb_page_present: function(rgba, width, height, left, top, changedWidth, changedHeight) {
+    Module['tumbarok'].present(HEAPU8, rgba, width, height, left, top, changedWidth, changedHeight);
+  },
+  tmb_page_speaker: function(hz) { Module['tumbarok'].speaker(hz); },
+  tmb_page_store_files: function() {
+    return Asyncify.handleSleep(function(wakeUp) { Module['tumbarok'].storeFiles(FS, wakeUp); });
+  },
+});

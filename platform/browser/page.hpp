@@ -1,0 +1,38 @@
+// What the page gives the browser machine (library.js): the clocks, sleeping
+// in the browser's event loop, the key events, the canvas, the speaker and
+// the browser's storage.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// Milliseconds, monotonic.
+double tmb_page_now();
+// Milliseconds since local midnight.
+double tmb_page_local_ms();
+// Returns to the event loop; back after `ms` (never, if negative), when a
+// key arrives and `wakeOnKey` is set, or when the tab is hidden or shown.
+void tmb_page_sleep(double ms, int wakeOnKey);
+// The next key event (see KeyEvent below), or -1.
+int tmb_page_take_key();
+// The tab is hidden.
+int tmb_page_hidden();
+// The picture: width x height pixels, four bytes each (R, G, B, A), of which
+// the rectangle at (left, top) changed.
+void tmb_page_present(const std::uint8_t* rgba, int width, int height, int left, int top, int changedWidth,
+                      int changedHeight);
+// The speaker: a square wave of `hz`, or silence for 0.
+void tmb_page_speaker(int hz);
+// Writes the working folder to the browser's storage; 0 when it was taken.
+int tmb_page_store_files();
+}
+
+namespace platform::browser {
+
+// A key event from the page: a typed character as its Unicode code point,
+// a key without a character as ExtendedKey + its PC scan code, and the hold
+// keys (Pause, Ctrl+S) as HoldKey.
+inline constexpr int ExtendedKey = 0x200000;
+inline constexpr int HoldKey = 0x300000;
+
+}  // namespace platform::browser

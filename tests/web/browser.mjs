@@ -1,0 +1,375 @@
+#!/usr/bin/env node
+// The page in a real browser: Debian's chromium, headless, driven through
+// the DevTools protocol (puppeteer-core). The canvas is read back pixel by
+// pixel and turned into cells against the PC font, so the checks see what a
+// player sees.
+//
+//   node tests/web/browser.mjs SITE_DIR SCENARIO
+//
+// Exits 77 (skipped) with a message when chromium, the web build or the
+// driver is missing.
+import fs from 'node:fs';
+import path from 'node:path';
+
+import {
+  ChromiumPath, Check, EndedText, Failure, InMenu, Launch, LoadDriver, OpenGame, ReadScreen, Serve, TitlePrompt,
+  ToMenu, WaitFor, sleep,
+} from './page_driver.mjs';
+
+const Skipped = 77;
+const [siteArgument, scenario] = process.argv.slice(2);
+const site = path.resolve(siteArgument || '');
+const keepDir = process.env.TUMBAROK_WEB_KEEP; // screenshots of each check go here
+
+function skip(why) {
+  console.log(`SKIPPED: ${why}`);
+  process.exit(Skipped);
+}
+if (!fs.existsSync(ChromiumPath)) skip(`no browser at ${ChromiumPath} (apt-get install chromium)`);
+if (!fs.existsSync(path.join(site, 'tumbgame.js')) || !fs.existsSync(path.join(site, 'tumbgame.wasm')))
+  skip(`no web build in ${site} (run scripts/web --build-only)`);
+const puppeteer = await LoadDriver();
+if (!puppeteer) skip('no puppeteer-core (run npm ci in the source folder)');
+
+async function Keep(page, name) {
+  if (!keepDir) return;
+  fs.mkdirSync(keepDir, { recursive: true });
+  await page.screenshot({ path: path.join(keepDir, `${scenario}-${name}.png`) });
+}
+
+// --- a small automatic player -----------------------------------------------
+const SquareColumn = (c) => 3 * c + 25;
+const SquareRow = (r) => r + 3;
+const IsLiveColour = (bg) => [2, 3, 5, 6, 7].includes(bg);
+
+function NumberIn(text) {
+  if (text.includes('☼')) return 1000;
+  const digits = text.replace(/[^0-9]/g, '');
+  return digits === '' ? -1 : Number(digits);
+}
+
+function SeeSquare(s, c, r) {
+  if (r >= 20) return { kind: 'dead' };
+  const x = SquareColumn(c), y = SquareRow(r);
+  let blank = true, live = true;
+  for (let i = 0; i < 3; ++i) {
+    const cell = s.At(x + i, y);
+    blank &&= cell.bg === 0 && (cell.code === 32 || cell.fg === 0);
+    live &&= IsLiveColour(cell.bg) && (cell.fg === 0 || cell.solid);
+  }
+  if (blank) return { kind: 'empty' };
+  if (live) return { kind: 'live', value: NumberIn(s.Text(x, y, 3)) };
+  return { kind: 'dead' };
+}
+
+const NowNumber = (s) => NumberIn(s.Text(18, 8, 3));
+const ScoreShown = (s) => NumberIn(s.Text(10, 3, 5));
+
+function LookAt(s, c, fallingRow) {
+  let top = 20;
+  for (let r = 1; r <= 19; ++r) {
+    if (c === 5 && r === fallingRow) continue;
+    if (SeeSquare(s, c, r).kind !== 'empty') { top = r; break; }
+  }
+  const a = SeeSquare(s, c, top), b = SeeSquare(s, c, top + 1);
+  const column = { landing: top - 1, run: 0 };
+  if (a.kind === 'live') Object.assign(column, { run: b.kind === 'live' ? 2 : 1, middle: a.value, bottom: b.value });
+  return column;
+}
+
+// Plays blocks until the score shows at least one point.
+async function ScoreAPoint(page, budgetMs) {
+  const until = Date.now() + budgetMs;
+  while (Date.now() < until) {
+    let row = 0;
+    const s = await WaitFor(page, 'a new block', (g) => {
+      if (ScoreShown(g) >= 1) return true;
+      for (let r = 1; r <= 2; ++r) {
+        const q = SeeSquare(g, 5, r);
+        if (q.kind === 'live' && q.value === NowNumber(g)) { row = r; return true; }
+        if (q.kind !== 'empty') break;
+      }
+      return false;
+    }, 10000);
+    if (ScoreShown(s) >= 1) return s;
+    const number = SeeSquare(s, 5, row).value;
+    let target = 5, best = 1000;
+    for (let c = 1; c <= 9; ++c) {
+      const col = LookAt(s, c, row);
+      const distance = Math.abs(c - 5);
+      let cost;
+      if (col.run === 2 && col.landing <= 17 && col.middle + col.bottom === number && number < 1000) cost = distance;
+      else if (col.run < 2 && col.landing >= 3) cost = 20 + 2 * distance + (col.run === 1 ? 0 : 1);
+      else continue;
+      if (cost < best) best = cost, target = c;
+    }
+    let column = 5;
+    while (column !== target && row < 17) {
+      const step = target < column ? -1 : 1;
+      const moved = await Move(page, step < 0 ? 'ArrowLeft' : 'ArrowRight', column, column + step, row);
+      if (moved === 0) break;
+      column += step;
+      row = moved;
+    }
+    await page.keyboard.press('ArrowDown');
+    await WaitFor(page, 'the block to leave its square', (g) => {
+      const q = SeeSquare(g, column, row);
+      return q.kind !== 'live' || q.value !== number;
+    }, 5000).catch(() => {});
+  }
+  throw new Failure('no point scored in time');
+}
+
+// One step sideways; gives the row the block is on after the next fall step
+// (keys that come during the wait after a move are dropped), 0 if it failed.
+async function Move(page, key, from, to, row) {
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await page.keyboard.press(key);
+    let at = 0;
+    try {
+      await WaitFor(page, 'the move', (g) => {
+        for (let r = row; r <= row + 3 && r <= 19; ++r)
+          if (SeeSquare(g, to, r).kind === 'live' && SeeSquare(g, from, r).kind === 'empty') { at = r; return true; }
+        return false;
+      }, 1500);
+    } catch (e) {
+      continue;
+    }
+    const seen = at;
+    await WaitFor(page, 'the next fall step', (g) => {
+      for (let r = seen + 1; r <= seen + 3 && r <= 19; ++r)
+        if (SeeSquare(g, to, r).kind === 'live') { at = r; return true; }
+      return false;
+    }, 1500).catch(() => {});
+    return at;
+  }
+  return 0;
+}
+
+// The stored addition list with every score 0, so that one point earns a place.
+async function ZeroStoredScores(page) {
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/tumbarok');
+    open.onerror = () => reject(new Error('no database'));
+    open.onsuccess = () => {
+      const db = open.result;
+      const store = db.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
+      const key = '/tumbarok/tmbPfile.dat';
+      const get = store.get(key);
+      get.onsuccess = () => {
+        const entry = get.result;
+        if (!entry) return reject(new Error('no stored list'));
+        const contents = new Uint8Array(entry.contents);
+        for (let i = 0; i < 12; ++i) contents[i * 260] = contents[i * 260 + 1] = 0;
+        const put = store.put({ timestamp: new Date(), mode: entry.mode, contents }, key);
+        put.onsuccess = () => resolve();
+        put.onerror = () => reject(new Error('not stored'));
+      };
+    };
+  }));
+}
+
+// --- the scenarios ------------------------------------------------------------
+const Scenarios = {
+  // The title's first frame: the probe cell and the wall in VGA colours, the
+  // canvas at 4:3 and sharp; Enter reaches the menu.
+  async title(page, origin) {
+    const s = await OpenGame(page, origin);
+    await Keep(page, 'title');
+    const probe = s.At(17, 3);
+    Check(probe.code === 219 || (probe.solid && probe.fg === 1), 'a solid block at (17, 3)', s);
+    Check(probe.fg === 1, `(17, 3) in VGA blue, found colour ${probe.fg}`, s);
+    Check(s.Pixel(16 * 9 + 4, 2 * 16 + 8) === 0x0000aa, 'the probe pixel is exactly #0000AA', s);
+    Check(s.Text(1, 1, 4) === '─┘ ┌' && s.Text(1, 2, 4) === ' ┌─┘', 'the brick wall on rows 1 and 2', s);
+    Check(s.At(1, 1).fg === 4 && s.At(2, 1).bg === 0, 'the wall in VGA red on black', s);
+    const style = await page.$eval('#screen', (c) => {
+      const r = c.getBoundingClientRect();
+      return { width: r.width, height: r.height, rendering: getComputedStyle(c).imageRendering,
+        body: getComputedStyle(document.body).backgroundColor };
+    });
+    Check(Math.abs(style.width / style.height - 4 / 3) < 0.01, `the canvas at 4:3, found ${style.width} x ${style.height}`);
+    Check(style.rendering === 'pixelated' || style.rendering === 'crisp-edges', `sharp scaling, found ${style.rendering}`);
+    Check(style.body === 'rgb(0, 0, 0)', `on black, found ${style.body}`);
+    await ToMenu(page);
+    await Keep(page, 'menu');
+  },
+
+  // F3 then X: the language is saved; after a reload the title speaks it.
+  async language(page, origin) {
+    await OpenGame(page, origin);
+    await ToMenu(page);
+    await page.keyboard.press('F3');
+    await WaitFor(page, 'the menu in Frisian', (s) => s.Row(14).includes('Enter') && !s.Row(14).includes('Press'), 5000)
+      .catch(() => {});
+    await page.keyboard.press('x');
+    const ended = await EndedText(page);
+    Check(/has ended/.test(ended), `the page says the program ended: ${ended}`);
+    Check(await page.$eval('#again', (b) => !b.hidden), 'the page offers to start again');
+    await page.reload();
+    const s = await WaitFor(page, 'the title in Frisian', TitlePrompt('fy'));
+    await Keep(page, 'title-frisian');
+    Check(s.Row(25).includes('lûd'), 'the Frisian title prompt', s);
+    // Starting again without a reload runs the program anew.
+    await ToMenu(page);
+    await page.keyboard.press('F3'); // Frisian to Dutch
+    await page.keyboard.press('X');
+    await EndedText(page);
+    await page.click('#again');
+    await WaitFor(page, 'the title in Dutch', (g) => g.Row(25).includes('Verder'));
+  },
+
+  // A point scored in a level, Esc, a name typed on the score list; after a
+  // reload the name is still in the list.
+  async scores(page, origin) {
+    await OpenGame(page, origin);
+    await ZeroStoredScores(page);
+    await page.reload();
+    await WaitFor(page, 'the title prompt', TitlePrompt('en'));
+    await ToMenu(page);
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
+    await page.keyboard.type('10');
+    await page.keyboard.press('Enter');
+    await ScoreAPoint(page, 90000);
+    await Keep(page, 'level');
+    await page.keyboard.press('Escape');
+    const list = await WaitFor(page, 'the score list', (s) => s.Shows(44, 21, '       + Addumerix + '), 20000);
+    // The name field of rank 1 is empty but for the cursor.
+    Check(list.Shows(11, 14, ' '.repeat(17)), 'an empty name field on rank 1', list);
+    await page.keyboard.type('Web Tester');
+    await WaitFor(page, 'the typed name', (s) => s.Shows(10, 14, 'Web Tester', 14), 5000);
+    await Keep(page, 'name');
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the main menu', InMenu, 30000);
+
+    await page.reload();
+    await WaitFor(page, 'the title prompt', TitlePrompt('en'));
+    await ToMenu(page);
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
+    await page.keyboard.press('Escape');
+    const again = await WaitFor(page, 'the score list', (s) => s.Shows(44, 21, '       + Addumerix + '), 20000);
+    await Keep(page, 'list-after-reload');
+    Check(again.Shows(10, 14, 'Web Tester'), 'the name is still in the list after the reload', again);
+  },
+
+  // Ctrl+S holds the game until the next key, which is swallowed, and a
+  // hidden tab holds it too; the game sees the time gone and raises the floor.
+  async hold(page, origin, server, browser) {
+    await OpenGame(page, origin);
+    await ToMenu(page);
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
+    await page.keyboard.type('10');
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the first block', (g) => SeeSquare(g, 5, 1).kind === 'live');
+    const floorRows = (g) => {
+      let rows = 0;
+      for (let r = 19; r >= 1; --r) {
+        let floor = true;
+        for (let x = SquareColumn(1); x < SquareColumn(10); ++x) floor &&= g.At(x, SquareRow(r)).bg === 4;
+        if (!floor) break;
+        ++rows;
+      }
+      return rows;
+    };
+    const fallSpace = (g) => [...Array(19).keys()].map((r) => g.Text(SquareColumn(1), SquareRow(r + 1), 27)).join('|');
+
+    await page.keyboard.down('Control');
+    await page.keyboard.press('s');
+    await page.keyboard.up('Control');
+    await sleep(300);
+    const held = await ReadScreen(page);
+    await sleep(1500);
+    const later = await ReadScreen(page);
+    Check(fallSpace(held) === fallSpace(later), 'nothing moves while the game is held', later);
+    Check(floorRows(later) === 0, 'no floor raise yet', later);
+    const blockRow = (g) => [...Array(19).keys()].find((r) => SeeSquare(g, 5, r + 1).kind === 'live') + 1;
+    Check(blockRow(later) <= 3, 'the block held near the top', later);
+    // Down ends the hold and is swallowed: the block does not drop.
+    await page.keyboard.press('ArrowDown');
+    const raised = await WaitFor(page, 'the floor raised for the hold', (g) => floorRows(g) === 1, 5000);
+    await Keep(page, 'raised');
+    Check(blockRow(raised) <= blockRow(later) + 4, 'the key that ended the hold was swallowed', raised);
+
+    const other = await browser.newPage();
+    await other.bringToFront();
+    Check(await page.evaluate(() => document.hidden), 'the game\'s tab is hidden');
+    await sleep(1500);
+    const hidden = await ReadScreen(page);
+    await page.bringToFront();
+    await WaitFor(page, 'the floor raised for the hidden time', (g) => floorRows(g) === 2, 5000);
+    Check(floorRows(hidden) === 1, 'the game stood still while hidden', hidden);
+    await other.close();
+  },
+
+  // A storage that refuses the save: the game's own runtime error on the page.
+  async refused(page, origin) {
+    await page.evaluateOnNewDocument(() => {
+      IDBObjectStore.prototype.put = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+    });
+    await page.goto(`${origin}/`);
+    const ended = await EndedText(page);
+    Check(/Runtime error 101/.test(ended), `the runtime error on the page: ${ended}`);
+    Check(/tumblang\.dat/.test(ended), `the error names the file: ${ended}`);
+  },
+
+  // The reset tool from the page's link: a list reset and shown, then the end.
+  async clean(page, origin) {
+    await OpenGame(page, origin);
+    await Promise.all([page.waitForNavigation(), page.click('#clean-link')]);
+    await WaitFor(page, 'the reset menu', (s) => s.Row(11).includes('1  =  Scorelijst van Addumerix'));
+    await page.keyboard.press('3');
+    const s = await WaitFor(page, 'the listing', (g) => g.Row(21).includes('Press a key.'), 10000);
+    await Keep(page, 'listing');
+    Check(s.Row(5).includes('1 : ') && s.Row(5).includes('100'), 'rank 1 with 100 points', s);
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the menu with the third item red', (g) => g.At(21, 13).fg === 4 && g.At(21, 11).fg === 12);
+    await page.keyboard.press('9');
+    const ended = await EndedText(page);
+    Check(/reset tool has ended/.test(ended), `the page says the tool ended: ${ended}`);
+  },
+
+  // Nothing is asked of any host but the page's own, through a whole visit.
+  async origin(page, origin, server) {
+    const foreign = [];
+    page.on('request', (r) => {
+      const url = r.url();
+      if (!url.startsWith(origin + '/') && !url.startsWith('data:') && !url.startsWith('blob:')) foreign.push(url);
+    });
+    await OpenGame(page, origin);
+    await ToMenu(page);
+    await page.keyboard.press('F1');
+    await sleep(1500);
+    await page.keyboard.press('Escape');
+    await sleep(500);
+    Check(foreign.length === 0, `requests outside the page's origin: ${foreign.join(', ')}`);
+    Check(server.requests.length > 0 && server.requests.every((u) => u.startsWith('/')), 'the page loaded from its server');
+  },
+};
+
+if (!(scenario in Scenarios)) {
+  console.error(`usage: browser.mjs SITE_DIR (${Object.keys(Scenarios).join('|')})`);
+  process.exit(2);
+}
+
+const server = await Serve(site);
+const { browser, close } = await Launch(puppeteer);
+let status = 0;
+try {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (process.env.TUMBAROK_WEB_TRACE) console.log('page:', m.text()); });
+  await Scenarios[scenario](page, server.origin, server, browser);
+  const unexpected = errors.filter((e) => !/ExitStatus|unwind/.test(e));
+  if (unexpected.length) throw new Failure(`errors on the page: ${unexpected.join('; ')}`);
+  console.log(`${scenario}: passed`);
+} catch (e) {
+  console.error(`${scenario}: FAILED: ${e instanceof Failure ? e.message : e.stack}`);
+  status = 1;
+} finally {
+  await close();
+  server.close();
+}
+process.exit(status);
