@@ -248,6 +248,12 @@
     });
   }
 
+  // A program's exit unwinds through the browser's event loop as an
+  // exception; the page has already said that the program ended.
+  window.addEventListener('error', (e) => {
+    if (e.error && e.error.name === 'ExitStatus') e.preventDefault();
+  });
+
   again.addEventListener('click', Start);
 
   const script = document.createElement('script');
