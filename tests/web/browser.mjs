@@ -181,7 +181,17 @@ const Scenarios = {
     Check(probe.fg === 1, `(17, 3) in VGA blue, found colour ${probe.fg}`, s);
     Check(s.Pixel(16 * 9 + 4, 2 * 16 + 8) === 0x0000aa, 'the probe pixel is exactly #0000AA', s);
     Check(s.Text(1, 1, 4) === '─┘ ┌' && s.Text(1, 2, 4) === ' ┌─┘', 'the brick wall on rows 1 and 2', s);
-    Check(s.At(1, 1).fg === 4 && s.At(2, 1).bg === 0, 'the wall in VGA red on black', s);
+    // Light-red streaks run over the wall; the rest of it is VGA red on black.
+    const wall = [];
+    for (let column = 1; column <= 80; ++column) for (const row of [1, 2]) wall.push(s.At(column, row));
+    const bricks = wall.filter((cell) => cell.code !== 32);
+    Check(wall.every((cell) => cell.bg === 0) && bricks.every((cell) => cell.fg === 4 || cell.fg === 12) &&
+      bricks.filter((cell) => cell.fg === 4).length > bricks.length * 0.8, 'the wall in VGA red on black', s);
+    const brick = wall.findIndex((cell) => cell.code !== 32 && cell.fg === 4);
+    const colours = new Set();
+    const [bx, by] = [Math.floor(brick / 2) * 9, (brick % 2) * 16];
+    for (let y = 0; y < 16; ++y) for (let x = 0; x < 9; ++x) colours.add(s.Pixel(bx + x, by + y));
+    Check([...colours].sort().join() === [0x000000, 0xaa0000].join(), 'a brick is exactly #AA0000 on #000000', s);
     const style = await page.$eval('#screen', (c) => {
       const r = c.getBoundingClientRect();
       return { width: r.width, height: r.height, rendering: getComputedStyle(c).imageRendering,
