@@ -210,11 +210,13 @@ TEST(RobustFlood, KeyFloodsDuringPlayAndInTheResetTool) {
             Pane::Sleep(30);
         }
         ASSERT_TRUE(pane.Running()) << pane.Stderr();
+        // The tool may still be saving from the flood's backlog: look at the
+        // folder once it has ended, when no save can be under way.
+        EscapeReaches(pane, nullptr);
+        EXPECT_EQ(pane.WaitForExit(), 0);
         for (const char* name : {"tmbPfile.dat", "tmbmfile.dat", "tmbKfile.dat", "tmbDfile.dat"})
             EXPECT_EQ(folder.Bytes(name).size(), 3120u) << name;
         for (const std::string& n : folder.Names()) EXPECT_NE(n[0], '.') << "left behind: " << n;
-        EscapeReaches(pane, nullptr);
-        EXPECT_EQ(pane.WaitForExit(), 0);
     }
 }
 
