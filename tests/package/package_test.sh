@@ -90,4 +90,37 @@ for name in tumblang.dat tmbPfile.dat tmbmfile.dat tmbKfile.dat tmbDfile.dat; do
 done
 tmux -L "$socket" send-keys -t s C-c
 echo "first start: the title screen stood, the folder holds $(ls "$folder" | tr '\n' ' ')"
+
+# The desktop entry starts the window, not a terminal that may be too small,
+# with an icon of its name in the package.
+entry="$root/usr/share/applications/tumbarok.desktop"
+key() { sed -n "s/^$1=//p" "$entry"; }
+[ "$(key Terminal)" = false ] || fail "the desktop entry asks for a terminal: Terminal=$(key Terminal)"
+exec_line=$(key Exec)
+grep -q -- '--window' <<<"$exec_line" || fail "the desktop entry does not start the window: Exec=$exec_line"
+[ -f "$root/usr/share/icons/hicolor/48x48/apps/$(key Icon).png" ] || fail "no icon for Icon=$(key Icon)"
+
+# Started from a desktop (no terminal, a fresh home): the window comes up.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -e /usr/share/consolefonts/default8x16.psf.gz ]; then
+  desk="$work/desktop-home"
+  mkdir -p "$desk"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" </dev/null >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'tmux -L "$socket" kill-server 2>/dev/null; kill "$xvfb" 2>/dev/null' EXIT
+  for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=":$(head -1 "$work/display")"
+  [ "$display" != ":" ] || fail "Xvfb did not start"
+  (cd / && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_DATA_HOME HOME="$desk" DISPLAY="$display" \
+    SDL_AUDIODRIVER=dummy PATH="$games:$PATH" sh -c "exec $exec_line") \
+    </dev/null >"$work/desktop.out" 2>&1 &
+  program=$!
+  window=$(DISPLAY="$display" timeout 10 xdotool search --sync --name '^Tumbarok$' 2>/dev/null | head -1)
+  kill "$program" 2>/dev/null
+  wait "$program" 2>/dev/null
+  [ -n "$window" ] || { cat "$work/desktop.out"; fail "the desktop entry's command opened no window"; }
+  [ -f "$desk/.local/share/tumbarok/tumblang.dat" ] || fail "the desktop start prepared no game folder"
+  echo "desktop start: '$exec_line' opened the window"
+else
+  echo "desktop start not tried: Xvfb, xdotool or the PC font is missing"
+fi
 echo "PASS"
