@@ -1,5 +1,4 @@
 // tumbgame: the game program.
-#include <cstdio>
 #include <string>
 
 #include "console/enlarge_request.hpp"
@@ -29,18 +28,7 @@ constexpr const char* HelpFiles =
 
 int main(int argc, char** argv) {
     const platform::CommandLine line = platform::ParseCommandLine(argc, argv);
-    switch (line.action) {
-    case platform::Action::Help:
-        std::fputs(platform::HelpText(HelpIntro, HelpFiles).c_str(), stdout);
-        return 0;
-    case platform::Action::Version:
-        std::fputs(platform::VersionText("tumbgame").c_str(), stdout);
-        return 0;
-    case platform::Action::UsageError:
-        std::fputs(platform::UsageErrorLine("tumbgame", line).c_str(), stderr);
-        return platform::UsageErrorStatus;
-    case platform::Action::Run: break;
-    }
+    if (const auto status = platform::AnswerInsteadOfRunning(line, "tumbgame", HelpIntro, HelpFiles)) return *status;
 
     static game::ProgramState state;
     // The language file comes first: a missing one ends the program before

@@ -1,5 +1,6 @@
 #include "platform/command_line.hpp"
 
+#include <cstdio>
 #include <vector>
 
 #ifndef TUMBAROK_VERSION
@@ -95,6 +96,17 @@ std::string HelpText(std::string_view intro, std::string_view files) {
     text += files;
     text += ExitStatusHelp;
     return text;
+}
+
+std::optional<int> AnswerInsteadOfRunning(const CommandLine& line, std::string_view program, std::string_view intro,
+                                          std::string_view files) {
+    switch (line.action) {
+    case Action::Help: std::fputs(HelpText(intro, files).c_str(), stdout); return 0;
+    case Action::Version: std::fputs(VersionText(program).c_str(), stdout); return 0;
+    case Action::UsageError: std::fputs(UsageErrorLine(program, line).c_str(), stderr); return UsageErrorStatus;
+    case Action::Run: break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace platform

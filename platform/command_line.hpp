@@ -4,6 +4,7 @@
 // caller prints and exits, so the table of cases can be tested directly.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,5 +40,10 @@ std::string VersionText(std::string_view program);
 // --help: the program's own usage and files around the options and exit
 // statuses that every program shares.
 std::string HelpText(std::string_view intro, std::string_view files);
+
+// What --help, --version and a usage error ask for, printed, and the exit
+// status; nothing when the program is to run.
+std::optional<int> AnswerInsteadOfRunning(const CommandLine& line, std::string_view program, std::string_view intro,
+                                          std::string_view files);
 
 }  // namespace platform

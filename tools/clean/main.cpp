@@ -1,5 +1,5 @@
 // tmbclean: resets a score list to its default contents.
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 #include "console/enlarge_request.hpp"
@@ -27,18 +27,7 @@ constexpr const char* HelpFiles =
 
 int main(int argc, char** argv) {
     const platform::CommandLine line = platform::ParseCommandLine(argc, argv);
-    switch (line.action) {
-    case platform::Action::Help:
-        std::fputs(platform::HelpText(HelpIntro, HelpFiles).c_str(), stdout);
-        return 0;
-    case platform::Action::Version:
-        std::fputs(platform::VersionText("tmbclean").c_str(), stdout);
-        return 0;
-    case platform::Action::UsageError:
-        std::fputs(platform::UsageErrorLine("tmbclean", line).c_str(), stderr);
-        return platform::UsageErrorStatus;
-    case platform::Action::Run: break;
-    }
+    if (const auto status = platform::AnswerInsteadOfRunning(line, "tmbclean", HelpIntro, HelpFiles)) return *status;
 
     static std::uint8_t language = 0;
     console::ReadLanguageFile(language);
