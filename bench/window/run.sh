@@ -15,16 +15,40 @@ fi
 ninja -C "$build" tumbgame tmbseed window_bench >/dev/null 2>&1 || ninja -C "$build" tumbgame tmbseed window_bench
 
 work="$(mktemp -d)"
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+xvfb=
 cleanup() {
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+# Xvfb picks its display, or takes the first free one of
+# TUMBAROK_XVFB_DISPLAYS ("131-139") on a machine shared with others.
+start_xvfb() {
+    : > "$work/display"
+    exec 3<> "$work/display"
+    Xvfb "$@" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    exec 3>&-
+    for _ in $(seq 50); do
+        [ -s "$work/display" ] && return 0
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=
+    return 1
+}
+if [ -n "${TUMBAROK_XVFB_DISPLAYS:-}" ]; then
+    first="${TUMBAROK_XVFB_DISPLAYS%-*}"
+    last="${TUMBAROK_XVFB_DISPLAYS#*-}"
+    for n in $(seq "$first" "$last"); do start_xvfb ":$n" && break; done
+else
+    start_xvfb
+fi
+[ -n "$xvfb" ] || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
 display=":$(head -1 "$work/display")"
 "$build/tools/seed/tmbseed" "$work/game" >/dev/null
 

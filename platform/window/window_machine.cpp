@@ -93,6 +93,8 @@ bool WindowMachine::Create(std::string* error) {
         return false;
     }
     fullScreen_ = options_.fullScreen;
+    windowedWidth_ = baseWidth * scale;
+    windowedHeight_ = baseHeight * scale;
     SDL_SetWindowMinimumSize(window_, raster::PictureWidth / 2, raster::PictureHeight / 2);
     SDL_StartTextInput();
     startNs_ = MonotonicNs();
@@ -210,7 +212,12 @@ void WindowMachine::Enqueue(std::uint8_t code) {
 
 void WindowMachine::ToggleFullScreen() {
     fullScreen_ = !fullScreen_;
+    if (fullScreen_) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Where no window manager carries out full screen (a bare X server),
+    // SDL keeps the screen's size as the window's after it; the picture
+    // would then be laid out for a window that is not there.
+    if (!fullScreen_) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
     layoutNeeded_ = true;
 }
 

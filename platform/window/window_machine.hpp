@@ -75,6 +75,8 @@ private:
     SDL_Surface* surface_ = nullptr;
     bool videoStarted_ = false;
     bool fullScreen_ = false;
+    // The window's size before full screen, to go back to.
+    int windowedWidth_ = 0, windowedHeight_ = 0;
     bool layoutNeeded_ = true;
     Rect picture_;
     // For each picture pixel column and row of the window, the source pixel.

@@ -132,6 +132,7 @@ TEST_F(Window, KeysArriveAsTheTerminalsPcCodesOnceEach) {
 }
 
 TEST_F(Window, FullScreenKeysSwitchAndAreNotPassedOn) {
+    const auto windowed = pc->PictureRect();
     EXPECT_FALSE(pc->FullScreen());
     PushKey(SDLK_F11);
     EXPECT_EQ(Codes(), std::vector<int>{});
@@ -139,6 +140,15 @@ TEST_F(Window, FullScreenKeysSwitchAndAreNotPassedOn) {
     PushKey(SDLK_RETURN, KMOD_LALT);
     EXPECT_EQ(Codes(), std::vector<int>{});
     EXPECT_FALSE(pc->FullScreen());
+    // Back in the window, the picture is laid out for the window's own size
+    // again (the off-screen driver, like X without a window manager, leaves
+    // that to the program).
+    pc->Refresh();
+    const auto back = pc->PictureRect();
+    EXPECT_EQ(back.x, windowed.x);
+    EXPECT_EQ(back.y, windowed.y);
+    EXPECT_EQ(back.w, windowed.w);
+    EXPECT_EQ(back.h, windowed.h);
 }
 
 TEST_F(Window, AHoldIsTimeTheClockSeesPass) {

@@ -47,30 +47,23 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-// A private X server on a display number it picks itself.
+// A private X server. It picks its display number itself, or takes the first
+// free one of TUMBAROK_XVFB_DISPLAYS ("131-139") where a machine is shared
+// and each user keeps to numbers of their own.
 class XServer {
 public:
     XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
+        int first = -1, last = -1;
+        if (const char* range = std::getenv("TUMBAROK_XVFB_DISPLAYS");
+            range != nullptr && std::sscanf(range, "%d-%d", &first, &last) < 1)
+            first = -1;
+        if (first < 0) {
+            Start(nullptr);
+            return;
         }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        if (last < first) last = first;
+        for (int number = first; number <= last && display_.empty(); ++number)
+            Start((":" + std::to_string(number)).c_str());
     }
     ~XServer() {
         if (pid_ > 0) {
@@ -81,6 +74,40 @@ public:
     const std::string& Display() const { return display_; }
 
 private:
+    // Runs Xvfb on `display` (nullptr: one it picks); the number it reports
+    // means it is up, none (it ended) that the display was taken.
+    void Start(const char* display) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            if (display != nullptr)
+                execlp("Xvfb", "Xvfb", display, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                       "tcp", static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) {
+            display_ = ":" + number;
+        } else if (pid_ > 0) {
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
     pid_t pid_ = -1;
     std::string display_;
 };
