@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "platform/window/window_keys.hpp"
 
@@ -37,6 +38,14 @@ bool Named(const char* variable) {
     return value != nullptr && *value != '\0';
 }
 
+// The display the environment names that did not answer, as a reason.
+std::string Unanswered() {
+    auto named = [](const char* variable) { return std::string(variable) + "=" + std::getenv(variable); };
+    if (Named("DISPLAY") && Named("WAYLAND_DISPLAY"))
+        return "neither " + named("WAYLAND_DISPLAY") + " nor " + named("DISPLAY") + " answers";
+    return named(Named("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY") + " does not answer";
+}
+
 }  // namespace
 
 bool WindowMachine::HasDisplay() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY"); }
@@ -56,8 +65,17 @@ bool WindowMachine::Create(std::string* error) {
         if (error != nullptr) *error = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
         return false;
     }
+    // Only the drivers of the displays named (X first, as SDL would): one
+    // that does not answer is then an error, not a fall back to drawing
+    // nowhere, and an absent Wayland says nothing on stderr. SDL_VIDEODRIVER
+    // in the environment still wins.
+    if (!Named("SDL_VIDEODRIVER")) {
+        std::string drivers = Named("DISPLAY") ? "x11" : "";
+        if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error != nullptr) *error = SDL_GetError();
+        if (error != nullptr) *error = Named("SDL_VIDEODRIVER") ? SDL_GetError() : Unanswered();
         return false;
     }
     videoStarted_ = true;

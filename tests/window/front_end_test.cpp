@@ -45,19 +45,25 @@ TEST(FrontEndChoice, WithNeitherTheProgramsSayHowInOneLine) {
     testing_support::TempFolder folder;
     for (const auto& entry : std::filesystem::directory_iterator(TUMBAROK_BINARY_DIR "/data"))
         std::filesystem::copy_file(entry.path(), folder.Path() / entry.path().filename());
+    // A display nobody serves: no socket of that number, no TCP port either.
+    const char* const deadDisplay = "DISPLAY=:65000";
     const struct {
         const char* binary;
         const char* args;
+        const char* env;
         const char* says;
     } cases[] = {
-        {TUMBAROK_BINARY_DIR "/game/tumbgame", "", "--window"},
-        {TUMBAROK_BINARY_DIR "/tools/clean/tmbclean", "", "--window"},
-        {TUMBAROK_BINARY_DIR "/game/tumbgame", "--terminal", "terminal"},
-        {TUMBAROK_BINARY_DIR "/game/tumbgame", "--window", "cannot open a window"},
+        {TUMBAROK_BINARY_DIR "/game/tumbgame", "", "", "--window"},
+        {TUMBAROK_BINARY_DIR "/tools/clean/tmbclean", "", "", "--window"},
+        {TUMBAROK_BINARY_DIR "/game/tumbgame", "--terminal", "", "terminal"},
+        {TUMBAROK_BINARY_DIR "/game/tumbgame", "--window", "", "cannot open a window"},
+        // Named but not answering: said so, once, not taken for no display.
+        {TUMBAROK_BINARY_DIR "/game/tumbgame", "", deadDisplay, "DISPLAY=:65000 does not answer"},
+        {TUMBAROK_BINARY_DIR "/tools/clean/tmbclean", "--window", deadDisplay, "DISPLAY=:65000 does not answer"},
     };
     for (const auto& c : cases) {
-        const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '") + c.binary + "' " + c.args +
-                                    " </dev/null >out.txt 2>err.txt";
+        const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + c.env +
+                                    " '" + c.binary + "' " + c.args + " </dev/null >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << command;
         EXPECT_EQ(WEXITSTATUS(raw), 1) << command;
