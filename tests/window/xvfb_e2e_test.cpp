@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
 #include "support/temp_folder.hpp"
+#include "window/window_close.hpp"
 
 namespace {
 
@@ -156,6 +158,8 @@ public:
     }
 
     void Keys(const std::string& keys) { X("key --delay 30 " + keys, 5); }
+    // The close button of the window's frame.
+    bool Close() { return AskWindowToClose(display_, window_); }
 
     // The window's pixels as 0xRRGGBB, row by row.
     struct Shot {
@@ -341,6 +345,42 @@ TEST_F(WindowE2e, GameTitleMenuInfoLevelAndEnd) {
     game.Keys("x");
     ASSERT_TRUE(game.Ended(5s));
     EXPECT_EQ(game.Status(), 0) << game.Errors();
+}
+
+// The folder's files by name, with their bytes.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FolderContents(const std::filesystem::path& folder) {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "stdout.txt" || name == "stderr.txt" || name == "shot.ppm") continue;
+        files.emplace_back(name, TempFolder::ReadBytes(entry.path().string()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST_F(WindowE2e, ClosingTheWindowEndsTheGameAtOnceAndLeavesTheFiles) {
+    const auto before = FolderContents(folder.Path());
+    WindowProgram game(GameBinary, folder.Path(), server->Display());
+    ASSERT_TRUE(game.HasWindow()) << game.Errors();
+    ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 23, 25, U"F2", 11); })) << game.Errors();
+    game.Keys("Return");
+    ASSERT_TRUE(game.WaitFor(MenuIsUp));
+    game.Keys("Return");
+    ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 22, 12, U"Choose the level (1-20): ", 11); }));
+    game.Keys("1 Return");
+    ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 2, 1, U" Level: ", 4); }));
+
+    // In the middle of a level, and during a hold too, where it waits for a key.
+    game.Keys("Pause");
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(game.Close());
+    ASSERT_TRUE(game.Ended(2s)) << "still running after the close";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
+    EXPECT_EQ(game.Status(), 0) << game.Errors();
+    EXPECT_EQ(game.Errors(), "");
+    // Nothing written, nothing left behind.
+    EXPECT_EQ(FolderContents(folder.Path()), before);
 }
 
 TEST_F(WindowE2e, CleanToolMenuAndEnd) {
