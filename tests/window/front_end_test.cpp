@@ -61,9 +61,13 @@ TEST(FrontEndChoice, WithNeitherTheProgramsSayHowInOneLine) {
         {TUMBAROK_BINARY_DIR "/game/tumbgame", "", deadDisplay, "DISPLAY=:65000 does not answer"},
         {TUMBAROK_BINARY_DIR "/tools/clean/tmbclean", "--window", deadDisplay, "DISPLAY=:65000 does not answer"},
     };
+    // Sanitizer builds: libdbus's own buffer, left by SDL's video start, is no leak of ours.
+    std::string lsan =
+        "LSAN_OPTIONS=print_suppressions=0:suppressions=" TUMBAROK_SOURCE_DIR "/tests/window/lsan.supp";
+    if (const char* old = std::getenv("LSAN_OPTIONS"); old != nullptr && *old != '\0') lsan += std::string(":") + old;
     for (const auto& c : cases) {
-        const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + c.env +
-                                    " '" + c.binary + "' " + c.args + " </dev/null >out.txt 2>err.txt";
+        const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '") + lsan +
+                                    "' " + c.env + " '" + c.binary + "' " + c.args + " </dev/null >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << command;
         EXPECT_EQ(WEXITSTATUS(raw), 1) << command;
