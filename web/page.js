@@ -48,12 +48,17 @@
   }
 
   // --- the speaker ---------------------------------------------------------
-  // A square wave on the audio clock. Each change is placed at its own time,
-  // a fixed lead after it was made, so a 2 ms blip stays 2 ms.
+  // A square wave on the audio clock. Each change is placed at its own time
+  // (the machine's, on the page clock) plus one offset between the two clocks,
+  // a fixed lead ahead of the audio clock, so a 2 ms blip stays 2 ms. The
+  // offset is set afresh only in a silence or when the audio clock ran ahead
+  // of it: the audio clock as the page reads it moves in steps of several
+  // milliseconds, and following each step would stretch the tone that spans it.
   const AudioLead = 0.03;        // s
-  const AudioIdle = 0.1;         // s without a change: the mapping may move
+  const AudioIdle = 0.1;         // s of silence in which the offset may move back
   const AudioVolume = 0.08;
   let audio = null;
+  let speakerHz = 0;             // also before the audio starts
 
   function StartAudio() {
     if (audio) {
@@ -70,31 +75,37 @@
       gain.gain.value = 0;
       oscillator.connect(gain).connect(context.destination);
       oscillator.start();
-      audio = { context, oscillator, gain, offset: null, last: 0, lastWall: -1e9 };
+      audio = { context, oscillator, gain, offset: null, last: 0, lastAt: -1e9, lastHz: 0 };
       if (context.state === 'suspended') context.resume();
+      if (speakerHz > 0) Speaker(speakerHz, performance.now()); // a tone that was already on
     } catch (e) {
       audio = null; // no sound, never an error
     }
   }
 
-  function Speaker(hz) {
+  function Speaker(hz, atMs) {
+    speakerHz = hz;
     if (!audio) return;
     const wall = performance.now() / 1000;
-    const target = audio.context.currentTime + AudioLead - wall;
-    if (audio.offset === null || target > audio.offset || wall - audio.lastWall > AudioIdle) {
-      audio.offset = target; // the audio clock ran ahead, or the speaker was idle
+    const at = Math.min(atMs / 1000, wall);
+    const audioNow = audio.context.currentTime;
+    const target = audioNow + AudioLead - wall; // a change made now, a lead ahead
+    const silence = audio.lastHz === 0 && at - audio.lastAt > AudioIdle;
+    if (audio.offset === null || silence || wall + audio.offset < audioNow) {
+      audio.offset = target;
     } else if (audio.offset - target > 8 * AudioLead) {
       audio.offset = target + 8 * AudioLead; // bound the delay within a long tune
     }
-    const at = Math.max(wall + audio.offset, audio.last);
+    const when = Math.max(at + audio.offset, audio.last);
     if (hz > 0) {
-      audio.oscillator.frequency.setValueAtTime(hz, at);
-      audio.gain.gain.setValueAtTime(AudioVolume, at);
+      audio.oscillator.frequency.setValueAtTime(hz, when);
+      audio.gain.gain.setValueAtTime(AudioVolume, when);
     } else {
-      audio.gain.gain.setValueAtTime(0, at);
+      audio.gain.gain.setValueAtTime(0, when);
     }
-    audio.last = at;
-    audio.lastWall = wall;
+    audio.last = when;
+    audio.lastAt = at;
+    audio.lastHz = hz;
   }
 
   // --- the picture ---------------------------------------------------------
@@ -203,7 +214,7 @@
 
   function ShowEnd(host, status) {
     host.finished = true;
-    if (audio) Speaker(0);
+    Speaker(0, performance.now());
     endedText.textContent = status === 0 ? programTitle + ' has ended.'
       : programTitle + ' stopped with status ' + status + '.';
     const errors = host.errorLines.join('\n');

@@ -40,7 +40,7 @@ BrowserMachine::BrowserMachine() {
 
 BrowserMachine::~BrowserMachine() {
     SetSavedHook(nullptr);
-    tmb_page_speaker(0);
+    tmb_page_speaker(0, tmb_page_now());
 }
 
 void BrowserMachine::Enqueue(std::uint8_t code) {
@@ -115,6 +115,7 @@ bool BrowserMachine::KeyPressed() {
 }
 
 std::uint8_t BrowserMachine::ReadKey() {
+    if (keyCount_ == 0) afterDelay_ = false;
     while (keyCount_ == 0) Pump(-1, true);
     const std::uint8_t code = keys_[keyHead_];
     keyHead_ = (keyHead_ + 1) % keys_.size();
@@ -122,8 +123,16 @@ std::uint8_t BrowserMachine::ReadKey() {
     return code;
 }
 
-void BrowserMachine::Sound(std::uint16_t hz) { tmb_page_speaker(hz); }
-void BrowserMachine::NoSound() { tmb_page_speaker(0); }
+// A change that follows a delay belongs where the delay ended, not where the
+// browser's late timer woke the game: Sound, Delay(2), NoSound is a 2 ms blip.
+double BrowserMachine::SoundTimeMs() const {
+    const double now = tmb_page_now();
+    if (afterDelay_ && now - delayEndMs_ < DelayChainMs) return std::fmin(now, delayEndMs_);
+    return now;
+}
+
+void BrowserMachine::Sound(std::uint16_t hz) { tmb_page_speaker(hz, SoundTimeMs()); }
+void BrowserMachine::NoSound() { tmb_page_speaker(0, SoundTimeMs()); }
 
 TimeOfDay BrowserMachine::GetTime() {
     double local = tmb_page_local_ms();
@@ -132,6 +141,7 @@ TimeOfDay BrowserMachine::GetTime() {
     auto tick = static_cast<std::int64_t>(local / 10);
     if (tick == lastTick_ && ++sameTickReadings_ >= 3) {
         const double wait = static_cast<double>(tick + 1) * 10 - local;
+        afterDelay_ = false;
         Pump(tmb_page_now() + wait, true);
         local = tmb_page_local_ms();
         tick = static_cast<std::int64_t>(local / 10);
@@ -152,6 +162,7 @@ TimeOfDay BrowserMachine::GetTime() {
 
 void BrowserMachine::Idle(std::uint32_t ms, bool endOnKey) {
     if (endOnKey && keyCount_ > 0) return;
+    afterDelay_ = false;
     Pump(tmb_page_now() + ms, endOnKey);
 }
 
@@ -160,6 +171,7 @@ void BrowserMachine::Delay(std::uint16_t ms) {
     const double start = now - delayEndMs_ < DelayChainMs ? delayEndMs_ : now;
     delayEndMs_ = start + ms;
     if (delayEndMs_ > now) Pump(delayEndMs_, false);
+    afterDelay_ = true;
 }
 
 }  // namespace platform

@@ -44,6 +44,8 @@ private:
     void SleepOnce(double untilMs, bool endOnKey);
     void TakeKeys();
     void Enqueue(std::uint8_t code);
+    // Where a speaker change made now belongs on the page clock.
+    double SoundTimeMs() const;
 
     bool held_ = false;
     std::array<std::uint8_t, 256> keys_{};
@@ -52,6 +54,7 @@ private:
 
     double lastYieldMs_ = 0;
     double delayEndMs_ = -1e9;  // where the last delay ended, for back-to-back delays
+    bool afterDelay_ = false;   // no wait but a delay (or a key check) since then
     std::int64_t lastTick_ = -1;
     int sameTickReadings_ = 0;
 };

@@ -17,7 +17,7 @@ mergeInto(LibraryManager.library, {
   tmb_page_present: function(rgba, width, height, left, top, changedWidth, changedHeight) {
     Module['tumbarok'].present(HEAPU8, rgba, width, height, left, top, changedWidth, changedHeight);
   },
-  tmb_page_speaker: function(hz) { Module['tumbarok'].speaker(hz); },
+  tmb_page_speaker: function(hz, atMs) { Module['tumbarok'].speaker(hz, atMs); },
   tmb_page_store_files: function() {
     return Asyncify.handleSleep(function(wakeUp) { Module['tumbarok'].storeFiles(FS, wakeUp); });
   },

@@ -21,8 +21,9 @@ int tmb_page_hidden();
 // the rectangle at (left, top) changed.
 void tmb_page_present(const std::uint8_t* rgba, int width, int height, int left, int top, int changedWidth,
                       int changedHeight);
-// The speaker: a square wave of `hz`, or silence for 0.
-void tmb_page_speaker(int hz);
+// The speaker: a square wave of `hz`, or silence for 0, from `atMs` on the
+// page clock (at most now).
+void tmb_page_speaker(int hz, double atMs);
 // Writes the working folder to the browser's storage; 0 when it was taken.
 int tmb_page_store_files();
 }

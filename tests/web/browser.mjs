@@ -169,6 +169,26 @@ async function ZeroStoredScores(page) {
   }));
 }
 
+// Every audio context the page makes and every change it schedules, with the
+// audio clock at the time.
+async function RecordAudio(page) {
+  await page.evaluateOnNewDocument(() => {
+    const made = (window.tmbAudio = { contexts: [], changes: [] });
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(...options) {
+        super(...options);
+        made.contexts.push(this);
+      }
+    };
+    const set = AudioParam.prototype.setValueAtTime;
+    AudioParam.prototype.setValueAtTime = function (value, time) {
+      made.changes.push({ value, time, audioNow: made.contexts.at(-1).currentTime, wall: performance.now() / 1000 });
+      return set.call(this, value, time);
+    };
+  });
+}
+
 // --- the scenarios ------------------------------------------------------------
 const Scenarios = {
   // The title's first frame: the probe cell and the wall in VGA colours, the
@@ -266,6 +286,7 @@ const Scenarios = {
   // Ctrl+S holds the game until the next key, which is swallowed, and a
   // hidden tab holds it too; the game sees the time gone and raises the floor.
   async hold(page, origin, server, browser) {
+    await RecordAudio(page);
     await OpenGame(page, origin);
     await ToMenu(page);
     await page.keyboard.press('Enter');
@@ -298,9 +319,21 @@ const Scenarios = {
     Check(blockRow(later) <= 3, 'the block held near the top', later);
     // Down ends the hold and is swallowed: the block does not drop.
     await page.keyboard.press('ArrowDown');
+    await sleep(500); // no reading back while the falling tone plays: it holds the page up for tens of ms
     const raised = await WaitFor(page, 'the floor raised for the hold', (g) => floorRows(g) === 1, 5000);
     await Keep(page, 'raised');
     Check(blockRow(raised) <= blockRow(later) + 4, 'the key that ended the hold was swallowed', raised);
+    // The falling tone of the raise: ten steps of the game's own short wait,
+    // as long on the audio clock as each other, however late the browser's
+    // timers woke the game (only a stall of more than 20 ms, on a loaded
+    // machine, may cut the chain once or twice).
+    const tones = await page.evaluate(() => tmbAudio.changes.filter((c) => c.value > 1).map((c) => [c.value, c.time]));
+    const first = tones.findIndex((t, i) => [...Array(10).keys()].every((k) => tones[i + k]?.[0] === 380 - 20 * k));
+    Check(first >= 0, `the falling tone 380 ... 200 Hz, found ${tones.map((t) => t[0]).join(' ')}`);
+    const steps = [...Array(8).keys()].map((k) => tones[first + k + 2][1] - tones[first + k + 1][1]);
+    const alike = Math.max(...steps.map((a) => steps.filter((b) => Math.abs(a - b) < 1e-6).length));
+    Check(alike >= 6 && Math.min(...steps) > 0,
+      `the tone's steps alike, found ${steps.map((step) => (step * 1000).toFixed(3)).join(' ')} ms`);
 
     const other = await browser.newPage();
     await other.bringToFront();
@@ -311,6 +344,76 @@ const Scenarios = {
     await WaitFor(page, 'the floor raised for the hidden time', (g) => floorRows(g) === 2, 5000);
     Check(floorRows(hidden) === 1, 'the game stood still while hidden', hidden);
     await other.close();
+  },
+
+  // The first key starts the audio. A blip made across a late timer keeps
+  // its own length on the audio clock, a fixed lead ahead of it, whatever
+  // step the audio clock took in between.
+  async sound(page, origin) {
+    await RecordAudio(page);
+    await OpenGame(page, origin);
+    Check(await page.evaluate(() => tmbAudio.contexts.length) === 0, 'no audio before the first key');
+    // Shift+F5 is kept from the browser and gives the game nothing.
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('F5');
+    await page.keyboard.up('Shift');
+    await page.waitForFunction(() => tmbAudio.contexts.length === 1 && tmbAudio.contexts[0].state === 'running',
+      { timeout: 5000 });
+    const blips = await page.evaluate(async () => {
+      const seen = [];
+      for (let i = 0; i < 30; ++i) {
+        await new Promise((resolve) => setTimeout(resolve, 110 + (7 * i) % 40)); // a silence before each
+        tmbAudio.changes.length = 0;
+        const start = performance.now();
+        window.tumbarok.speaker(1000, start);
+        await new Promise((resolve) => setTimeout(resolve, 5)); // a 2 ms wait that woke late
+        window.tumbarok.speaker(0, start + 2);
+        seen.push(tmbAudio.changes.filter((c) => c.value < 1));
+      }
+      return seen;
+    });
+    for (const [on, off] of blips) {
+      // Only an audio clock that caught up with a stall of its own (a loaded
+      // machine) may move a change, lest it fall behind.
+      const caughtUp = off.audioNow - on.audioNow - (off.wall - on.wall) > 0.02;
+      Check(caughtUp || Math.abs(off.time - on.time - 0.002) < 1e-6,
+        `a 2 ms blip lasted ${((off.time - on.time) * 1000).toFixed(3)} ms`);
+      const lead = on.time - on.audioNow;
+      Check(lead > 0 && lead < 0.031, `a blip ${(lead * 1000).toFixed(3)} ms ahead of the audio clock, not up to 30`);
+    }
+  },
+
+  // The browser's own keys do nothing else while the game has the keyboard;
+  // a link that has it keeps Tab.
+  async keys(page, origin) {
+    await page.goto(`${origin}/?tmbclean`);
+    await WaitFor(page, 'the reset menu', (s) => s.Row(11).includes('1  =  Scorelijst van Addumerix'));
+    await page.evaluate(() => {
+      window.tmbKeys = [];
+      // Last of all listeners: what the page left of the key.
+      window.addEventListener('keydown', (e) => {
+        if (!['Shift', 'Control', 'Alt'].includes(e.key)) tmbKeys.push([e.key, e.defaultPrevented, e.target.id]);
+      });
+    });
+    const presses = [...Array(10).keys()].map((i) => [`F${i + 1}`]).concat([
+      ['ArrowUp'], ['ArrowDown'], ['ArrowLeft'], ['ArrowRight'], ['Home'], ['End'], ['PageUp'], ['PageDown'],
+      ['Backspace'], ['Tab'], ['Shift', 'Tab'], ['Shift', 'F5'], ['Control', 'F5'], ['Alt', 'ArrowLeft'],
+      ['Control', 's'], ['Pause'], ['Escape']]);
+    for (const keys of presses) {
+      for (const key of keys.slice(0, -1)) await page.keyboard.down(key);
+      await page.keyboard.press(keys.at(-1));
+      for (const key of keys.slice(0, -1).reverse()) await page.keyboard.up(key);
+    }
+    let seen = await page.evaluate(() => tmbKeys);
+    Check(seen.length === presses.length, `every key reached the page: ${JSON.stringify(seen)}`);
+    const passed = seen.filter(([, prevented]) => !prevented).map(([key]) => key);
+    Check(passed.length === 0, `keys left to the browser while the game had them: ${passed.join(' ')}`);
+    await EndedText(page); // Esc ended the tool
+    await page.evaluate(() => { tmbKeys.length = 0; });
+    await page.focus('#game-link');
+    await page.keyboard.press('Tab');
+    seen = await page.evaluate(() => tmbKeys);
+    Check(seen.length === 1 && !seen[0][1] && seen[0][2] === 'game-link', `Tab on a link: ${JSON.stringify(seen)}`);
   },
 
   // A storage that refuses the save: the game's own runtime error on the page.
