@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,11 +23,20 @@ CleanupHook cleanupHook = nullptr;
 SavedHook savedHook = nullptr;
 
 // The temporary file of the rewrite in progress, for the signal handlers.
+// The saving thread holds its signals while it makes or renames that file,
+// but a signal for the process then goes to another thread (the audio
+// output's), whose handler runs beside the save. The two meet here: the
+// handler waits out a step under way and marks the process as ending, and
+// from then on no step begins.
 char pendingTemporary[4096];
-volatile sig_atomic_t pendingSet = 0;
+enum PendingState : int { NoTemporary, TemporaryChanging, TemporaryStanding, ProcessEnding };
+std::atomic<int> pendingState{NoTemporary};
+std::atomic<pid_t> savingThread{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
+              "used in signal handlers");
 
-// Signals are held while the pending name changes, so a handler sees either
-// no temporary file or one that exists.
+// Signals are held while the pending file changes, so a handler on this
+// thread sees either no temporary file or one that exists.
 class SignalsHeld {
 public:
     SignalsHeld() {
@@ -129,6 +139,28 @@ void SleepMs(int ms) {
     }
 }
 
+// With signals held, before the temporary file is made or renamed; the
+// state before. Bounded, for a handler's function called without ending
+// the process.
+int BeginStep() {
+    savingThread = ::gettid();
+    int state = pendingState.load();
+    for (int waited = 0;;) {
+        if (state == ProcessEnding && waited++ < 1000) {
+            SleepMs(1);
+            state = pendingState.load();
+        } else if (pendingState.compare_exchange_weak(state, TemporaryChanging)) {
+            return state == ProcessEnding ? NoTemporary : state;
+        }
+    }
+}
+
+// After the file went (unlinked by its owner): unless a handler has taken over.
+void NoLongerPending() {
+    int standing = TemporaryStanding;
+    pendingState.compare_exchange_strong(standing, NoTemporary);
+}
+
 std::int64_t NowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -164,10 +196,23 @@ std::string ResolveFileName(std::string_view name) {
 }
 
 void RemovePendingTemporary() {
-    if (pendingSet) {
-        pendingSet = 0;
-        ::unlink(pendingTemporary);
+    int state = pendingState.load();
+    if (savingThread.load() == ::gettid()) {
+        // Its signals are held during a step: none is half done.
+        if (state == TemporaryStanding && pendingState.compare_exchange_strong(state, NoTemporary))
+            ::unlink(pendingTemporary);
+        return;
     }
+    // A step takes microseconds (a second: the saving thread crashed in one).
+    for (int waited = 0;;) {
+        if (state == TemporaryChanging && waited++ < 1000) {
+            SleepMs(1);
+            state = pendingState.load();
+        } else if (pendingState.compare_exchange_weak(state, ProcessEnding)) {
+            break;
+        }
+    }
+    if (state == TemporaryStanding) ::unlink(pendingTemporary);
 }
 
 FileLock::~FileLock() {
@@ -207,7 +252,7 @@ RecordFile::~RecordFile() {
     if (rewriting_ && !inPlace_) {
         const SignalsHeld held;
         ::unlink(tempName_.c_str());
-        pendingSet = 0;
+        NoLongerPending();
     }
 }
 
@@ -217,7 +262,7 @@ void RecordFile::Fail(int code, std::string_view what) {
     if (rewriting_ && !inPlace_) {
         const SignalsHeld held;
         ::unlink(tempName_.c_str());
-        pendingSet = 0;
+        NoLongerPending();
     }
     rewriting_ = false;
     inPlace_ = false;
@@ -272,11 +317,13 @@ void RecordFile::Create(std::string_view name, std::size_t recordSize) {
     int err = 0;
     {
         const SignalsHeld held;
+        const bool tracked = tempName_.size() < sizeof pendingTemporary;
+        if (tracked) BeginStep();
         fd_ = ::mkstemp(tempName_.data());
         err = errno;
-        if (fd_ >= 0 && tempName_.size() < sizeof pendingTemporary) {
-            std::memcpy(pendingTemporary, tempName_.c_str(), tempName_.size() + 1);
-            pendingSet = 1;
+        if (tracked) {
+            if (fd_ >= 0) std::memcpy(pendingTemporary, tempName_.c_str(), tempName_.size() + 1);
+            pendingState = fd_ >= 0 ? TemporaryStanding : NoTemporary;
         }
     }
     if (fd_ >= 0) {
@@ -381,11 +428,13 @@ void RecordFile::Close() {
         int err = 0;
         {
             const SignalsHeld held;
+            const int state = BeginStep();
             if (::rename(tempName_.c_str(), name_.c_str()) == 0) {
-                pendingSet = 0;
+                pendingState = NoTemporary;
                 rewriting_ = false;
             } else {
                 err = errno;
+                pendingState = state;
             }
         }
         if (err != 0) Fail(WriteFailed, std::strerror(err));

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include <algorithm>
+#include <thread>
 
+#include "platform/files.hpp"
 #include "robust/as_nobody.hpp"
 #include "robust/pane.hpp"
 
@@ -197,6 +199,54 @@ INSTANTIATE_TEST_SUITE_P(Signals, RobustResetToolSignal,
                                            Stop{"SIGUSR1", SIGUSR1}, Stop{"SIGSEGV", SIGSEGV}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A process-wide signal goes to a thread that does not hold it: while the
+// saving thread holds its signals to create or rename the temporary file,
+// another thread (the audio output's) takes the signal and its handler runs
+// beside the save. Saves in a loop, each process ended by a signal at a
+// random moment: none may leave a temporary file.
+TEST(RobustSave, ASignalTakenByAnotherThreadDuringASaveLeavesNoTemporaryFile) {
+    Folder folder;
+    std::mt19937 random(12);
+    std::uniform_int_distribution<int> delayUs(0, 3000);
+    int left = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::chdir(folder.Path().c_str()) != 0) ::_exit(2);
+            struct sigaction action {};
+            action.sa_handler = [](int) {
+                platform::RemovePendingTemporary();
+                // What a real handler does next (the terminal's reset) takes a while.
+                const timespec pause{0, 200'000};
+                ::nanosleep(&pause, nullptr);
+                ::_exit(0);
+            };
+            sigemptyset(&action.sa_mask);
+            ::sigaction(SIGTERM, &action, nullptr);
+            std::thread([] {
+                for (;;) ::pause();
+            }).detach();
+            for (;;) {
+                platform::RecordFile file;
+                file.Create("tmbPfile.dat", 4);
+                file.Write("abcd");
+                file.Close();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (const std::string& n : folder.Names())
+            if (n[0] == '.') {
+                ++left;
+                fs::remove(folder.Path() / n);
+            }
+    }
+    EXPECT_EQ(left, 0) << "temporary files left in 300 saves ended by a signal";
+}
+
 // Kills during the reset tool's saves, from every side: a handled signal
 // takes the save's temporary file with it; one that cannot be handled may
 // leave it, and the next save of that list removes it once it is old.
@@ -208,6 +258,10 @@ TEST(RobustSave, KillsDuringSavesLeaveNoTemporaryFileOnceTheNextSaveRan) {
     const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
     for (int i = 0; i < 18; ++i) {
         const int sig = signals[i % 3];
+        // A SIGKILL's leftover stays until a save gets as far as removing
+        // it, which a kill may forestall: a handled signal is judged by what
+        // it adds.
+        const std::vector<std::string> before = folder.Names();
         Pane pane;
         pane.Start(folder, CleanBinary);
         ASSERT_TRUE(pane.WaitFor("Choose the list"));
@@ -215,7 +269,11 @@ TEST(RobustSave, KillsDuringSavesLeaveNoTemporaryFileOnceTheNextSaveRan) {
         Pane::Sleep(delay(random));
         ::kill(pane.Pid(), sig);
         pane.WaitForExit();
-        if (sig != SIGKILL) ExpectNothingLeftBehind(folder);
+        if (sig != SIGKILL) {
+            for (const std::string& n : folder.Names())
+                EXPECT_TRUE(n[0] != '.' || std::find(before.begin(), before.end(), n) != before.end())
+                    << "left behind by " << sigabbrev_np(sig) << ": " << n;
+        }
         EXPECT_EQ(folder.Bytes("tmbPfile.dat").size(), 3120u) << "a torn list after " << sigabbrev_np(sig);
         // What a SIGKILL left is made old, so the next save takes it.
         for (const std::string& n : folder.Names())
