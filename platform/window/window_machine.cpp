@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "platform/files.hpp"
 #include "platform/window/window_keys.hpp"
 
 namespace platform::window {
@@ -44,6 +46,27 @@ std::string Unanswered() {
     if (Named("DISPLAY") && Named("WAYLAND_DISPLAY"))
         return "neither " + named("WAYLAND_DISPLAY") + " nor " + named("DISPLAY") + " answers";
     return named(Named("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY") + " does not answer";
+}
+
+// Ended from outside (Ctrl+C in the terminal that started the window, a
+// logout's SIGHUP or SIGTERM): the speaker keeps SDL from catching these, so
+// without this a save in progress would leave its temporary file behind.
+// The old file stays whole either way; the terminal front end does the same.
+void OnExitSignal(int sig) {
+    RemovePendingTemporary();
+    _exit(128 + sig);
+}
+
+void CatchExitSignals() {
+    for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        struct sigaction old {};
+        // One ignored on purpose (nohup, a shell's background job) stays so.
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = OnExitSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -115,6 +138,7 @@ bool WindowMachine::Create(std::string* error) {
     windowedHeight_ = baseHeight * scale;
     SDL_SetWindowMinimumSize(window_, raster::PictureWidth / 2, raster::PictureHeight / 2);
     SDL_StartTextInput();
+    CatchExitSignals();
     startNs_ = MonotonicNs();
     lastPumpNs_ = startNs_;
     return true;

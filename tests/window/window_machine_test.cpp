@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -14,9 +15,11 @@
 #include "console/io.hpp"
 #include "game/flow/title_screen.hpp"
 #include "game/program_state.hpp"
+#include "platform/files.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
 #include "platform/window/window_machine.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -225,6 +228,32 @@ TEST_F(Window, ClosingEndsTheProgramAtOnce) {
             std::exit(3);
         },
         ::testing::ExitedWithCode(130), "");
+}
+
+TEST_F(Window, EndedFromOutsideDuringASaveLeavesNoTemporaryFile) {
+    // Ctrl+C in the terminal that started the window, or a logout's SIGHUP
+    // or SIGTERM, while a list is being rewritten: the old list stays whole
+    // and the rewrite's temporary file goes, as in the terminal.
+    testing_support::TempFolder folder;
+    testing_support::TempFolder::WriteBytes("list.dat", {1, 2, 3});
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // Ignored when the tests started (a background job, nohup): left so.
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+        EXPECT_EXIT(
+            {
+                platform::RecordFile file;
+                file.Create("list.dat", 1);
+                const std::uint8_t byte = 9;
+                file.Write(&byte);
+                raise(sig);
+                std::exit(3);
+            },
+            ::testing::ExitedWithCode(128 + sig), "")
+            << sig;
+        EXPECT_EQ(folder.Files(), std::vector<std::string>{"list.dat"}) << sig;
+        EXPECT_EQ(testing_support::TempFolder::ReadBytes("list.dat"), (std::vector<std::uint8_t>{1, 2, 3})) << sig;
+    }
 }
 
 struct SquareWindow : Window {
