@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Debian's terminal games measured as peers, the way bench/run_all.sh measures
-# ours: an 80 x 25 pane of a private tmux server, CPU and wake-ups from
-# /proc/PID/task/*/schedstat over BENCH_SECONDS (default 20) in the start
-# menu and in play, and key to screen in play (Left/Right right after a fall
-# step). The games are installed here if missing (apt-get), never elsewhere.
+# ours: an 80 x 25 pane of a private tmux server, CPU and wake-ups (task_stats)
+# over BENCH_SECONDS (default 20) in the start menu and in play, and key to
+# screen in play (Left/Right right after a fall step). The games are installed
+# here if missing (apt-get), never elsewhere.
 #   bench/peers.sh <build dir>
 set -euo pipefail
 
@@ -27,8 +27,8 @@ fi
 state() { tm capture-pane -e -p -t p; }
 # CPU share and wake-ups a second over $seconds.
 watch() {
-    local c r
-    read -r c r < <("$task_stats" "$pid" "$seconds")
+    local c r p
+    read -r c r p < <("$task_stats" "$pid" "$seconds")
     awk -v c="$c" -v r="$r" -v n="$seconds" 'BEGIN { printf "%.3f%% %.1f", c / (n * 1e9) * 100, r / n }'
 }
 key_to_screen() {

@@ -9,15 +9,18 @@
 #   B/s       bytes the pane received (tmux pipe-pane into a file)
 #   writes/s  write() calls of the game (/proc/PID/io syscw): one per flush
 #   B/write   bytes per write (/proc/PID/io wchar / syscw)
-#   wakeups/s times the game was scheduled (schedstat, third field)
+#   wakeups/s times the game slept and woke (voluntary context switches)
+#   preempt/s times another task took its core: how busy the machine was
+#             (with wake-ups, the times scheduled, schedstat's third field)
 # Start to first frame: the game on a pty of its own (first_frame), from the
 # fork to the end of the first frame (its last text, the calibration message).
 # Start inside a terminal: from tmux starting the pane to the pane showing
 # the calibration message.
-# Key to screen: Down/Up in the idle menu and Left/Right in play, from
-# send-keys to the pane's contents (with colours) changing, polled with
-# capture-pane; "floor" is the same for `cat` on a raw terminal, the method's
-# own cost, and "net" the figure less the floor.
+# Key to screen: Down/Up in the idle menu, PgDn/PgUp on the info pages and
+# Left/Right in play, from send-keys to the pane's contents (with colours;
+# on the info pages the text) changing, polled with capture-pane; "floor"
+# is the same for `cat` on a raw terminal, the method's own cost, and "net"
+# the figure less the floor.
 # Everything runs twice: without a sound device (SDL finds no driver) and with
 # SDL's audio output open on its dummy driver, which keeps real time like a
 # sound card. BENCH_ROUNDS (default 3) repeats the whole run.
@@ -71,25 +74,25 @@ sample() { b=$(pane_bytes); w=$(io_field wchar); sc=$(io_field syscw); }
 # the screen back]: sums slices of 2 s until $seconds of the screen are seen;
 # a slice at whose end the screen is gone is dropped, and the screen restarted.
 watch() {
-    local seen=0 dc=0 dr=0 db=0 dw=0 ds=0 dropped=0 slice c r b w sc b0 w0 s0
+    local seen=0 dc=0 dr=0 dp=0 db=0 dw=0 ds=0 dropped=0 slice c r p b w sc b0 w0 s0
     while [ "$seen" -lt "$seconds" ]; do
         slice=$((seconds - seen < 2 ? seconds - seen : 2))
         [ -z "${3:-}" ] && slice=$seconds
         sample; b0=$b; w0=$w; s0=$sc
         # CPU and runs of every thread, also of an audio thread that ends.
-        read -r c r < <("$build/bench/figures/task_stats" "$pid" "$slice")
+        read -r c r p < <("$build/bench/figures/task_stats" "$pid" "$slice")
         sample
         if [ -n "${3:-}" ] && ! screen_text | grep -q -- "$3"; then
             dropped=$((dropped + 1))
             $4
             continue
         fi
-        seen=$((seen + slice)); dc=$((dc + c)); dr=$((dr + r)); db=$((db + b - b0))
+        seen=$((seen + slice)); dc=$((dc + c)); dr=$((dr + r)); dp=$((dp + p)); db=$((db + b - b0))
         dw=$((dw + w - w0)); ds=$((ds + sc - s0))
     done
-    rows+=("$(awk -v l="$1" -v t="$2" -v n="$seconds" -v c=$dc -v r=$dr -v b=$db -v w=$dw -v s=$ds 'BEGIN {
-            printf "%-28s %7.3f%% %10.0f %9.1f %8.0f %10.1f  %s", l, c / (n * 1e9) * 100, b / n, s / n,
-                   (s > 0 ? w / s : 0), r / n, t }')")
+    rows+=("$(awk -v l="$1" -v t="$2" -v n="$seconds" -v c=$dc -v r=$dr -v p=$dp -v b=$db -v w=$dw -v s=$ds 'BEGIN {
+            printf "%-28s %7.3f%% %10.0f %9.1f %8.0f %10.1f %10.1f  %s", l, c / (n * 1e9) * 100, b / n, s / n,
+                   (s > 0 ? w / s : 0), r / n, p / n, t }')")
     [ "$dropped" -eq 0 ] || rows+=("    ($dropped slices dropped: the game had ended)")
 }
 
@@ -102,6 +105,15 @@ key_to_screen() {
     t0=$(date +%s%N)
     tm send-keys -t b "$@"
     while [ "$(screen_state)" = "$before" ]; do :; done
+    echo $((($(date +%s%N) - t0) / 1000))
+}
+
+key_to_text() {
+    local before t0
+    before=$(screen_text)
+    t0=$(date +%s%N)
+    tm send-keys -t b "$@"
+    while [ "$(screen_text)" = "$before" ]; do :; done
     echo $((($(date +%s%N) - t0) / 1000))
 }
 
@@ -182,6 +194,21 @@ t0=$(date +%s%N)
 for _ in 1 2 3 4 5 6 7 8 9 10; do screen_text >/dev/null; done
 poll_us=$((($(date +%s%N) - t0) / 10000))
 
+# The info pages: PgDn and PgUp in turn. Their title blinks in colour, so
+# the key's change is the text of the page.
+tm send-keys -t b F1
+wait_for "- 1 -" 10
+sleep 0.5
+infos=()
+for i in $(seq 1 10); do
+    if [ $((i % 2)) -eq 1 ]; then key=PgDn; else key=PgUp; fi
+    infos+=("$(key_to_text "$key")")
+    sleep 0.2
+done
+tm send-keys -t b Escape
+wait_for "Enter - Play" 10
+sleep 0.5
+
 tm send-keys -t b Enter
 wait_for "Choose the level" 10
 # The level field echoes each digit: a plain key read, for comparison.
@@ -214,7 +241,8 @@ sleep 1
 watch "score list: waiting for key" "(no target)"
 new_game_at 2 0
 sleep 1
-watch "play: level 20" "target <= 0.03% CPU, <= 6 wakeups/s" "Next:" restart_level_20
+# Pieces land every second or two here, and each landing sounds: no silent target.
+watch "play: level 20" "(tones at landings)" "Next:" restart_level_20
 
 screen_text | grep -q "Next:" && tm send-keys -t b Escape
 wait_for "+ Addumerix +\|Press .Enter" 30
@@ -226,7 +254,7 @@ sleep 0.5
 tm kill-server 2>/dev/null || true
 
 printf '\nTumbarok figures, %s, %s s per screen, 80 x 25 tmux pane (TERM=tmux-256color)\n\n' "$label" "$seconds"
-printf '%-28s %8s %10s %9s %8s %10s\n' "screen" "CPU" "B/s" "writes/s" "B/write" "wakeups/s"
+printf '%-28s %8s %10s %9s %8s %10s %10s\n' "screen" "CPU" "B/s" "writes/s" "B/write" "wakeups/s" "preempt/s"
 printf '%s\n' "${rows[@]}"
 echo
 printf '%s\n' "${first[@]}" | sort -t' ' -k3 -n | awk '
@@ -235,9 +263,10 @@ printf '%s\n' "${first[@]}" | sort -t' ' -k3 -n | awk '
           for (i = 1; i <= NR; ++i) printf " %.1f", b[i]; print "   target < 50 ms" }'
 echo "start inside a terminal (tmux pane to calibration message): $((in_terminal / 1000)).$(((in_terminal % 1000) / 100)) ms"
 floor=$(key_floor)
-printf 'key to screen, median less the method floor (%.1f ms): menu %.1f ms, play %.1f ms\n' \
+printf 'key to screen, median less the method floor (%.1f ms): menu %.1f ms, info pages %.1f ms, play %.1f ms\n' \
     "$(echo "$floor" | awk '{ print $1 / 1000 }')" \
     "$(printf '%s\n' "${latencies[@]}" | median_ms | awk -v f="$floor" '{ print $1 - f / 1000 }')" \
+    "$(printf '%s\n' "${infos[@]}" | median_ms | awk -v f="$floor" '{ print $1 - f / 1000 }')" \
     "$(printf '%s\n' "${plays[@]}" | median_ms | awk -v f="$floor" '{ print $1 - f / 1000 }')"
 printf '%s\n' "${plays[@]}" | sort -n | awk '
     { v[NR] = $1 }
@@ -247,6 +276,10 @@ printf '%s\n' "${latencies[@]}" | sort -n | awk -v p="$poll_us" '
     { v[NR] = $1 }
     END { printf "key to screen (menu Down/Up, %d keys): median %.1f ms, max %.1f ms (one screen poll takes %.1f ms)\n",
                  NR, v[int((NR + 1) / 2)] / 1000, v[NR] / 1000, p / 1000 }'
+printf '%s\n' "${infos[@]}" | sort -n | awk '
+    { v[NR] = $1 }
+    END { printf "key to screen (info pages PgDn/PgUp, %d keys): median %.1f ms, max %.1f ms\n",
+                 NR, v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }'
 printf '%s\n' "${echoes[@]}" | sort -n | awk '
     { v[NR] = $1 }
     END { printf "key to screen (level field echoing a digit, %d keys): median %.1f ms, max %.1f ms\n",

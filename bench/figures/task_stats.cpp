@@ -1,5 +1,9 @@
-// task_stats <pid> <seconds>: CPU time (ns) and times scheduled of all the
-// threads of a process over the next <seconds>, printed as "<ns> <runs>".
+// task_stats <pid> <seconds>: CPU time (ns), wake-ups and preemptions of all
+// the threads of a process over the next <seconds>, printed as
+// "<ns> <wakeups> <preemptions>". A wake-up is a voluntary switch (the thread
+// slept, so it wakes again); a preemption is the scheduler giving its core to
+// another task, which says how busy the machine was, not what the program
+// asked for. The two add up to the times scheduled (schedstat's third field).
 // Threads come and go (the audio thread exits while the speaker sleeps), and
 // a thread's figures vanish with it: so the threads are looked at every 5 ms
 // and each counts from its first sighting (0 if born in the window) to its
@@ -16,27 +20,43 @@
 
 namespace {
 
-struct Seen {
-    unsigned long long firstNs = 0, firstRuns = 0, lastNs = 0, lastRuns = 0;
+struct Counts {
+    unsigned long long ns = 0, voluntary = 0, preempted = 0;
 };
+
+struct Seen {
+    Counts first, last;
+};
+
+bool Read(const std::string& task, Counts& c) {
+    std::ifstream stat(task + "/schedstat");
+    if (!(stat >> c.ns)) return false;
+    std::ifstream status(task + "/status");
+    std::string key;
+    unsigned long long value = 0;
+    int found = 0;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:" && status >> value) c.voluntary = value, ++found;
+        else if (key == "nonvoluntary_ctxt_switches:" && status >> value) c.preempted = value, ++found;
+    }
+    return found == 2;
+}
 
 void Look(const std::string& tasks, std::map<int, Seen>& seen, bool atStart) {
     DIR* dir = opendir(tasks.c_str());
     if (dir == nullptr) return;
     while (dirent* entry = readdir(dir)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-        unsigned long long ns = 0, wait = 0, runs = 0;
-        if (!(in >> ns >> wait >> runs)) continue;
+        Counts now;
+        if (!Read(tasks + "/" + entry->d_name, now)) continue;
         const int tid = std::atoi(entry->d_name);
         auto found = seen.find(tid);
         if (found == seen.end()) {
             Seen s;
-            if (atStart) s.firstNs = ns, s.firstRuns = runs;
+            if (atStart) s.first = now;
             found = seen.emplace(tid, s).first;
         }
-        found->second.lastNs = ns;
-        found->second.lastRuns = runs;
+        found->second.last = now;
     }
     closedir(dir);
 }
@@ -56,11 +76,12 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Look(tasks, seen, false);
     }
-    unsigned long long ns = 0, runs = 0;
+    Counts sum;
     for (const auto& [tid, s] : seen) {
-        ns += s.lastNs - s.firstNs;
-        runs += s.lastRuns - s.firstRuns;
+        sum.ns += s.last.ns - s.first.ns;
+        sum.voluntary += s.last.voluntary - s.first.voluntary;
+        sum.preempted += s.last.preempted - s.first.preempted;
     }
-    std::printf("%llu %llu\n", ns, runs);
+    std::printf("%llu %llu %llu\n", sum.ns, sum.voluntary, sum.preempted);
     return 0;
 }
