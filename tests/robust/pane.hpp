@@ -104,7 +104,9 @@ public:
         std::ofstream(script) << "cd '" << folder.Path().string() << "' || exit 1\n"
                               << "rm -f " << r << "status " << r << "modes " << r << "pid\n"
                               // $$ of a subshell is its parent's: a shell of its own
-                              << "sh -c '" << limits << " echo $$ >\"$1\"pid.tmp; mv \"$1\"pid.tmp \"$1\"pid; exec \"$0\"' '"
+                              // (the limits after the shell's own redirections: under
+                              // ulimit -n 5 it has no descriptor to spare for them)
+                              << "sh -c 'echo $$ >\"$1\"pid.tmp; mv \"$1\"pid.tmp \"$1\"pid; " << limits << " exec \"$0\"' '"
                               << binary << "' " << r << " 2>" << r << "stderr\n"
                               << "echo $? >" << r << "status.tmp; stty -a >" << r << "modes 2>&1; mv " << r
                               << "status.tmp " << r << "status\n"

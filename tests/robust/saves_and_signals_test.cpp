@@ -71,6 +71,20 @@ TEST(RobustSave, BothProgramsStartUnderAFileSizeLimit) {
     }
 }
 
+// Five descriptors leave none for the terminal description: the line names
+// the limit, not the terminal.
+TEST(RobustSave, BothProgramsNameTheOpenFileLimitWhenItStopsThem) {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    for (const std::string* binary : {&GameBinary, &CleanBinary}) {
+        Folder folder;
+        Pane pane;
+        pane.Start(folder, *binary, 80, 25, "ulimit -n 5;");
+        EXPECT_EQ(pane.WaitForExit(), 1) << *binary;
+        EXPECT_NE(pane.Stderr().find("Too many open files (see ulimit -n)"), std::string::npos) << pane.Stderr();
+        EXPECT_NE(pane.Modes().find(" icanon"), std::string::npos) << pane.Modes();
+    }
+}
+
 TEST(RobustSave, AFolderInPlaceOfTheListFailsTheResetWith5) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
