@@ -171,25 +171,25 @@ void ExpectRendered(const std::vector<Tone>& tones, const char* what) {
 
 }  // namespace
 
-TEST(AudioSdl, MenuRunThroughDiskDriver) {
+TEST(SdlSpeaker, MenuRunThroughDiskDriver) {
     std::vector<Tone> run;
     for (double hz : {98, 110, 122, 130, 143, 158, 176, 189}) run.push_back({hz, 20});
     ExpectRendered(run, "menu");
 }
 
-TEST(AudioSdl, ResetToolListingThroughDiskDriver) {
+TEST(SdlSpeaker, ResetToolListingThroughDiskDriver) {
     std::vector<Tone> listing;
     for (int i = 1; i <= 12; ++i) listing.push_back({60.0 * i + 100, 76});
     ExpectRendered(listing, "listing");
 }
 
-TEST(AudioSdl, ShortBlipsKeepTheirLength) {
+TEST(SdlSpeaker, ShortBlipsKeepTheirLength) {
     // The main menu's F2 chirp, then a key-refusal beep.
     ExpectRendered({{600, 3}, {900, 3}}, "chirp");
     ExpectRendered({{500, 20}}, "beep");
 }
 
-TEST(AudioSdl, WithoutRealOutputSpeakerIsSilentAndQuiet) {
+TEST(SdlSpeaker, WithoutRealOutputSpeakerIsSilentAndQuiet) {
     for (const char* driver : {"dummy", "no_such_audio_driver"}) {
         EnvScope env;
         env.Set("SDL_AUDIODRIVER", driver);

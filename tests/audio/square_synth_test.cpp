@@ -36,7 +36,7 @@ int RisingCrossings(const std::vector<std::int16_t>& s, std::size_t from, std::s
 
 }  // namespace
 
-TEST(AudioSynth, ToneLastsExactlyItsSamples) {
+TEST(SquareSynth, ToneLastsExactlyItsSamples) {
     struct Case {
         std::uint16_t hz;
         std::int64_t length;  // samples
@@ -53,7 +53,7 @@ TEST(AudioSynth, ToneLastsExactlyItsSamples) {
     }
 }
 
-TEST(AudioSynth, WholeDivisorOfTheRateRepeatsExactly) {
+TEST(SquareSynth, WholeDivisorOfTheRateRepeatsExactly) {
     SquareSynth synth;
     synth.Schedule(0, 1000);
     const auto out = Render(synth, 48000);
@@ -65,7 +65,7 @@ TEST(AudioSynth, WholeDivisorOfTheRateRepeatsExactly) {
     EXPECT_LE(peak, 32767 / 3);
 }
 
-TEST(AudioSynth, EdgesAreSmoothed) {
+TEST(SquareSynth, EdgesAreSmoothed) {
     SquareSynth synth;
     synth.Schedule(0, 1000);
     const auto out = Render(synth, 480);
@@ -77,7 +77,7 @@ TEST(AudioSynth, EdgesAreSmoothed) {
     EXPECT_GE(between, 10);
 }
 
-TEST(AudioSynth, AtOrAboveHalfTheRateIsSilent) {
+TEST(SquareSynth, AtOrAboveHalfTheRateIsSilent) {
     for (std::uint16_t hz : {std::uint16_t{24000}, std::uint16_t{30000}, std::uint16_t{65535}}) {
         SquareSynth synth;
         synth.Schedule(0, hz);
@@ -89,7 +89,7 @@ TEST(AudioSynth, AtOrAboveHalfTheRateIsSilent) {
     EXPECT_NE(SoundingSpan(Render(synth, 100)).second, 0u);
 }
 
-TEST(AudioSynth, LateChangePlaysAtFirstFreeSample) {
+TEST(SquareSynth, LateChangePlaysAtFirstFreeSample) {
     SquareSynth synth;
     Render(synth, 1000);
     EXPECT_TRUE(synth.Schedule(500, 440));
@@ -100,7 +100,7 @@ TEST(AudioSynth, LateChangePlaysAtFirstFreeSample) {
     EXPECT_EQ(last, 500u);
 }
 
-TEST(AudioSynth, ChangesKeepTheirOrder) {
+TEST(SquareSynth, ChangesKeepTheirOrder) {
     // A change stamped before an earlier-planned one waits for it, so the
     // last state asked for is the one that stays.
     SquareSynth synth;
@@ -112,7 +112,7 @@ TEST(AudioSynth, ChangesKeepTheirOrder) {
     EXPECT_EQ(SoundingSpan(out).first, 200u + 1);
 }
 
-TEST(AudioSynth, PitchChangeKeepsThePhase) {
+TEST(SquareSynth, PitchChangeKeepsThePhase) {
     SquareSynth synth;
     synth.Schedule(0, 500);
     synth.Schedule(1000, 750);
@@ -131,7 +131,7 @@ TEST(AudioSynth, PitchChangeKeepsThePhase) {
     EXPECT_LE(changeJump, steadyJump);
 }
 
-TEST(AudioSynth, FullPlanRefusesWithoutLosingWhatItHas) {
+TEST(SquareSynth, FullPlanRefusesWithoutLosingWhatItHas) {
     SquareSynth synth;
     for (std::size_t i = 0; i < SquareSynth::Capacity; ++i)
         synth.Schedule(static_cast<std::int64_t>(i), static_cast<std::uint16_t>(100u + i));

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct BaseLanguageFile : ::testing::Test {
+struct LanguageFile : ::testing::Test {
     testing_support::TempFolder folder;
     static std::string Get(const std::string& name) {
         std::ifstream in(name, std::ios::binary);
@@ -22,7 +22,7 @@ struct BaseLanguageFile : ::testing::Test {
     }
 };
 
-TEST_F(BaseLanguageFile, OnlyTheFirstByteCountsAndAWriteLeavesExactlyOne) {
+TEST_F(LanguageFile, OnlyTheFirstByteCountsAndAWriteLeavesExactlyOne) {
     std::ofstream("Tumblang.DAT", std::ios::binary) << std::string("\x04\x01\x02", 3);
     std::uint8_t language = 0;
     console::ReadLanguageFile(language);
@@ -35,7 +35,7 @@ TEST_F(BaseLanguageFile, OnlyTheFirstByteCountsAndAWriteLeavesExactlyOne) {
     EXPECT_EQ(language, 5);
 }
 
-TEST(BaseTexts, AnyLanguageCodeIsSafe) {
+TEST(LanguageFileTexts, AnyLanguageCodeIsSafe) {
     using namespace platform::literals;
     const console::Texts texts{"Nee"_pc, "No"_pc, "No!"_pc, {}, "Né"_pc};
     EXPECT_EQ(texts.For(console::lang::Dutch), "Nee"_pc);

@@ -11,7 +11,7 @@ namespace {
 
 using platform::HeadlessMachine;
 
-struct BaseScreen : ::testing::Test {
+struct Screen : ::testing::Test {
     HeadlessMachine pc;
     console::ToolkitState state;
     console::Io io{pc, state};
@@ -24,7 +24,7 @@ struct BaseScreen : ::testing::Test {
     }
 };
 
-TEST(BaseScreenOffset, TextCellOffsetOfCorners) {
+TEST(ScreenOffset, TextCellOffsetOfCorners) {
     struct Case {
         std::int16_t column, row;
         std::uint16_t offset;
@@ -33,7 +33,7 @@ TEST(BaseScreenOffset, TextCellOffsetOfCorners) {
     for (const auto& c : cases) EXPECT_EQ(console::TextCellOffset(c.column, c.row), c.offset) << c.column;
 }
 
-TEST_F(BaseScreen, DoubleFrameOnWholeScreenWritesCharactersOnlyAndNeverScrolls) {
+TEST_F(Screen, DoubleFrameOnWholeScreenWritesCharactersOnlyAndNeverScrolls) {
     PaintAttributes();
     pc.Console().Window(5, 5, 20, 10);
     pc.Console().GotoXY(3, 4);
@@ -55,7 +55,7 @@ TEST_F(BaseScreen, DoubleFrameOnWholeScreenWritesCharactersOnlyAndNeverScrolls) 
     EXPECT_EQ(pc.Console().WhereY(), 4);
 }
 
-TEST_F(BaseScreen, DoubleFrameDegenerateShapes) {
+TEST_F(Screen, DoubleFrameDegenerateShapes) {
     // left = right: corners overwrite each other, one column of ║ between.
     console::DrawDoubleFrame(io, 5, 3, 5, 6);
     EXPECT_EQ(pc.Text(5, 3, 1), "╗");
@@ -77,7 +77,7 @@ TEST_F(BaseScreen, DoubleFrameDegenerateShapes) {
     EXPECT_EQ(pc.Text(40, 21, 4), "    ");
 }
 
-TEST_F(BaseScreen, SingleFrameGoesThroughTheConsoleAndPutsTheCursorBack) {
+TEST_F(Screen, SingleFrameGoesThroughTheConsoleAndPutsTheCursorBack) {
     pc.Console().Window(11, 6, 30, 15);
     pc.Console().TextColor(14);
     pc.Console().TextBackground(1);
@@ -93,7 +93,7 @@ TEST_F(BaseScreen, SingleFrameGoesThroughTheConsoleAndPutsTheCursorBack) {
     EXPECT_EQ(pc.Console().WhereY(), 8);
 }
 
-TEST_F(BaseScreen, SingleFrameOnTheWindowsBottomRightCellScrollsIt) {
+TEST_F(Screen, SingleFrameOnTheWindowsBottomRightCellScrollsIt) {
     pc.Console().Window(11, 6, 30, 15);
     pc.Console().TextBackground(2);
     pc.Console().GotoXY(4, 4);
@@ -113,7 +113,7 @@ TEST_F(BaseScreen, SingleFrameOnTheWindowsBottomRightCellScrollsIt) {
     EXPECT_EQ(pc.Console().WhereY(), 4);
 }
 
-TEST_F(BaseScreen, CoverCursorParksOnABlockOfTheGivenColour) {
+TEST_F(Screen, CoverCursorParksOnABlockOfTheGivenColour) {
     pc.Console().TextBackground(0);
     pc.Console().TextColor(15);
     pc.Console().GotoXY(10, 3);
@@ -145,7 +145,7 @@ struct KeyCase {
     std::size_t left;
 };
 
-TEST_F(BaseScreen, ReadAllowedKeyCases) {
+TEST_F(Screen, ReadAllowedKeyCases) {
     using namespace console;
     const KeyCase cases[] = {
         {"digit", &DigitKeys, {'7'}, 1, 55, 0, 0, 0},
@@ -181,7 +181,7 @@ TEST_F(BaseScreen, ReadAllowedKeyCases) {
     }
 }
 
-TEST_F(BaseScreen, RefusalBeepIsTwentyMsAt500Hz) {
+TEST_F(Screen, RefusalBeepIsTwentyMsAt500Hz) {
     state.SoundOn = 1;
     pc.PushKeys({'a', '1'});
     console::ReadAllowedKey(io, console::DigitKeys);
@@ -207,7 +207,7 @@ std::string Utf8(const console::ShortString& s) {
     return out;
 }
 
-TEST_F(BaseScreen, ReadNameCases) {
+TEST_F(Screen, ReadNameCases) {
     std::vector<std::uint8_t> twenty;
     for (int i = 0; i < 20; ++i) twenty.push_back(static_cast<std::uint8_t>('a' + i));
     twenty.push_back(13);
@@ -242,7 +242,7 @@ TEST_F(BaseScreen, ReadNameCases) {
     }
 }
 
-TEST_F(BaseScreen, ReadNameEchoesAndRedrawsTheFieldOnBackspace) {
+TEST_F(Screen, ReadNameEchoesAndRedrawsTheFieldOnBackspace) {
     pc.Console().TextColor(14);
     pc.Console().TextBackground(1);
     PaintAttributes();
@@ -267,7 +267,7 @@ struct NumberCase {
     int beeps;
 };
 
-TEST_F(BaseScreen, ReadNumberCases) {
+TEST_F(Screen, ReadNumberCases) {
     const NumberCase cases[] = {
         {"two digits at most", 2, {'1', '2', '3', 13}, 12, 0},
         {"leading zero", 2, {'0', '7', 13}, 7, 0},
@@ -296,7 +296,7 @@ TEST_F(BaseScreen, ReadNumberCases) {
     }
 }
 
-TEST_F(BaseScreen, ReadNumberWithQuitAlreadyRequestedReadsNothing) {
+TEST_F(Screen, ReadNumberWithQuitAlreadyRequestedReadsNothing) {
     state.QuitRequested = 1;
     pc.PushText("12\r");
     std::int16_t value = 8;
@@ -305,7 +305,7 @@ TEST_F(BaseScreen, ReadNumberWithQuitAlreadyRequestedReadsNothing) {
     EXPECT_EQ(pc.KeysLeft(), 3u);
 }
 
-TEST_F(BaseScreen, ReadNumberBlanksByWidthOnBackspace) {
+TEST_F(Screen, ReadNumberBlanksByWidthOnBackspace) {
     PaintAttributes();
     pc.Console().GotoXY(10, 4);
     pc.PushKeys({'1', '2', 8, 13});

@@ -9,7 +9,7 @@ namespace {
 
 using platform::HeadlessMachine;
 
-struct BaseTiming : ::testing::Test {
+struct Timing : ::testing::Test {
     HeadlessMachine pc;
     console::ToolkitState state;
     console::Io io{pc, state};
@@ -22,7 +22,7 @@ struct ShortWaitCase {
     double expectedMs;
 };
 
-TEST_F(BaseTiming, ShortWaitIsOneCalibratedDelayRoundedHalfAwayFromZero) {
+TEST_F(Timing, ShortWaitIsOneCalibratedDelayRoundedHalfAwayFromZero) {
     const ShortWaitCase cases[] = {
         {0, 0, 0},    {1, 0, 1},   {74, 0, 74},  {50, 3, 65},  {5, 1, 6},  // 0.5 rounds up
         {15, 1, 17},  {15, 3, 20}, {25, 2, 30},  {1, 4, 1},    {74, 10, 148},
@@ -50,7 +50,7 @@ struct LongEndCase {
     double endMs;
 };
 
-TEST_F(BaseTiming, LongWaitEndsAtFirstReadingPastItsBound) {
+TEST_F(Timing, LongWaitEndsAtFirstReadingPastItsBound) {
     const LongEndCase cases[] = {
         {75, false, 60},     // 10 x 6 >= 51
         {75, true, 60},      // 60 > 51 too
@@ -83,7 +83,7 @@ struct PauseCase {
     std::uint8_t expectedPause;
 };
 
-TEST_F(BaseTiming, PauseIsReportedOnlyAboveHundredMsPastTheEnd) {
+TEST_F(Timing, PauseIsReportedOnlyAboveHundredMsPastTheEnd) {
     const PauseCase cases[] = {
         {580, false, 1},   // ending reading 1.08 s
         {570, false, 0},   // 1.07 s: 1070 is not above 1076
@@ -107,7 +107,7 @@ TEST_F(BaseTiming, PauseIsReportedOnlyAboveHundredMsPastTheEnd) {
     }
 }
 
-TEST_F(BaseTiming, PauseFlagIsNeverClearedByAWait) {
+TEST_F(Timing, PauseFlagIsNeverClearedByAWait) {
     state.PauseDetected = 1;
     console::TimedWait(io, 1000);
     console::TimedWaitOrKey(io, 200);
@@ -115,7 +115,7 @@ TEST_F(BaseTiming, PauseFlagIsNeverClearedByAWait) {
     EXPECT_EQ(state.PauseDetected, 1);
 }
 
-TEST_F(BaseTiming, WaitAcrossAnHourCountsSixtyMoreMinutes) {
+TEST_F(Timing, WaitAcrossAnHourCountsSixtyMoreMinutes) {
     // 10:59:59.95 to 11:00:00.60 is 65 hundredths; so is 23:59:59.95 to
     // 00:00:00.60 (midnight is an hour like any other).
     for (int hour : {10, 23}) {
@@ -129,7 +129,7 @@ TEST_F(BaseTiming, WaitAcrossAnHourCountsSixtyMoreMinutes) {
     }
 }
 
-TEST_F(BaseTiming, ClockSetBackEndsALongWaitAtOnceWithoutPause) {
+TEST_F(Timing, ClockSetBackEndsALongWaitAtOnceWithoutPause) {
     // Within the hour: a set-back to another hour counts as 60 minutes on.
     pc.SetTimeOfDay(12, 30, 0, 0);
     pc.SetTimeOfDayAt(200, 12, 10, 0, 0);
@@ -149,7 +149,7 @@ TEST_F(BaseTiming, ClockSetBackEndsALongWaitAtOnceWithoutPause) {
     EXPECT_EQ(st.PauseDetected, 0);
 }
 
-TEST_F(BaseTiming, TimedWaitIgnoresKeys) {
+TEST_F(Timing, TimedWaitIgnoresKeys) {
     pc.PushText("a");
     console::TimedWait(io, 100);
     EXPECT_DOUBLE_EQ(pc.NowMs(), 80);
@@ -158,7 +158,7 @@ TEST_F(BaseTiming, TimedWaitIgnoresKeys) {
     EXPECT_EQ(pc.KeysLeft(), 1u);
 }
 
-TEST_F(BaseTiming, LongWaitOrKeyReturnsOnAWaitingKeyWithoutReadingIt) {
+TEST_F(Timing, LongWaitOrKeyReturnsOnAWaitingKeyWithoutReadingIt) {
     pc.PushText("a");
     console::TimedWaitOrKey(io, 500);
     EXPECT_EQ(pc.Readings(), 2u);  // the start, then the one that saw the key
@@ -175,7 +175,7 @@ TEST_F(BaseTiming, LongWaitOrKeyReturnsOnAWaitingKeyWithoutReadingIt) {
     EXPECT_EQ(later.KeysLeft(), 1u);
 }
 
-TEST_F(BaseTiming, KeyEndingALongWaitAfterAHoldStillReportsThePause) {
+TEST_F(Timing, KeyEndingALongWaitAfterAHoldStillReportsThePause) {
     pc.HoldAt(100, 2000);
     pc.PushKeysAt(1500, {'a'});
     console::TimedWaitOrKey(io, 1000);
@@ -183,7 +183,7 @@ TEST_F(BaseTiming, KeyEndingALongWaitAfterAHoldStillReportsThePause) {
     EXPECT_EQ(state.PauseDetected, 1);
 }
 
-TEST_F(BaseTiming, ShortWaitOrKeyMakesCalibratedPlusOneDelaysOfOneMs) {
+TEST_F(Timing, ShortWaitOrKeyMakesCalibratedPlusOneDelaysOfOneMs) {
     struct Case {
         std::int16_t ms, calibration;
         std::uint64_t delays;
@@ -213,7 +213,7 @@ TEST_F(BaseTiming, ShortWaitOrKeyMakesCalibratedPlusOneDelaysOfOneMs) {
     EXPECT_EQ(later.DelayCalls(), 10u);
 }
 
-TEST_F(BaseTiming, ToneSoundsOnlyWhenSoundIsOneAndNeverStops) {
+TEST_F(Timing, ToneSoundsOnlyWhenSoundIsOneAndNeverStops) {
     for (int sound : {0, 2, 255}) {
         HeadlessMachine machine;
         console::ToolkitState st;
@@ -230,14 +230,14 @@ TEST_F(BaseTiming, ToneSoundsOnlyWhenSoundIsOneAndNeverStops) {
     EXPECT_EQ(pc.SoundingHz(), 440);
 }
 
-TEST_F(BaseTiming, CalibrationIsZeroOnAnAccurateDelay) {
+TEST_F(Timing, CalibrationIsZeroOnAnAccurateDelay) {
     state.DelayCalibration = 5;
     console::CalibrateDelay(io, state.DelayCalibration);
     EXPECT_EQ(state.DelayCalibration, 0);
     EXPECT_EQ(pc.DelayCalls(), 5u);  // one pass of five waits
 }
 
-TEST_F(BaseTiming, CalibrationStretchesAFastDelayUntilFiveWaitsLastSixteenHundredths) {
+TEST_F(Timing, CalibrationStretchesAFastDelayUntilFiveWaitsLastSixteenHundredths) {
     // At half speed a pass lasts (250 + 25c) / 2 ms: c = 3 is the first to
     // reach 160 ms. The value under test need not be the state's own field.
     pc.SetDelayScale(0.5);
@@ -254,7 +254,7 @@ TEST_F(BaseTiming, CalibrationStretchesAFastDelayUntilFiveWaitsLastSixteenHundre
     EXPECT_DOUBLE_EQ(pc.NowMs() - before, 65 * 0.5);
 }
 
-TEST_F(BaseTiming, CalibrationEndsOnAClockSetBackAndIsNeverNegative) {
+TEST_F(Timing, CalibrationEndsOnAClockSetBackAndIsNeverNegative) {
     pc.SetDelayScale(0.1);
     pc.SetTimeOfDay(12, 30, 0, 0);
     pc.SetTimeOfDayAt(20, 12, 0, 0, 0);
@@ -279,7 +279,7 @@ namespace {
 // A long wait tells the machine how long nothing is due, counted from the
 // hundredth of its last reading, so a real machine sleeps to the very reading
 // that ends it; short waits never do.
-TEST_F(BaseTiming, LongWaitHintsCountToTheHundredthThatEndsIt) {
+TEST_F(Timing, LongWaitHintsCountToTheHundredthThatEndsIt) {
     console::TimedWait(io, 1000);
     ASSERT_FALSE(pc.Idles().empty());
     EXPECT_EQ(pc.Idles().front().Ms, 980u);  // 98 hundredths: 980 >= 976
@@ -303,7 +303,7 @@ TEST_F(BaseTiming, LongWaitHintsCountToTheHundredthThatEndsIt) {
 
 // The sleep plan on a machine that sleeps its hints: one sleep per wait,
 // wherever in its hundredth the wait starts, and a key or a hold cuts it.
-TEST_F(BaseTiming, LongWaitSleepsOnceToItsEnd) {
+TEST_F(Timing, LongWaitSleepsOnceToItsEnd) {
     struct Case {
         const char* what;
         std::int16_t ms;

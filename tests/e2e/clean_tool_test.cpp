@@ -9,7 +9,7 @@
 
 namespace {
 
-using e2e::E2e;
+using CleanTool = e2e::E2e;
 using e2e::GameFolder;
 using e2e::ScreenGrid;
 using e2e::ShowsIn;
@@ -21,7 +21,7 @@ constexpr int NameLengths[12] = {12, 13, 13, 13, 13, 13, 13, 13, 13, 12, 12, 12}
 int ListRow(int rank) { return rank + 4; }
 constexpr int ListColumn = 16;
 
-TEST_F(E2e, CleanToolResetsAListToTheDefaultsItShows) {
+TEST_F(CleanTool, CleanToolResetsAListToTheDefaultsItShows) {
     GameFolder folder;
     // Spoil the subtraction list so that the reset has something to undo.
     std::vector<std::uint8_t> spoiled(3120, 0xAB);
@@ -85,7 +85,7 @@ TEST_F(E2e, CleanToolResetsAListToTheDefaultsItShows) {
     EXPECT_EQ(pane_.WaitForExit(), 0);
 }
 
-TEST_F(E2e, CleanToolInGermanShowsOnlyTheItems) {
+TEST_F(CleanTool, CleanToolInGermanShowsOnlyTheItems) {
     GameFolder folder(4);
     pane_.Start(folder.Path(), e2e::CleanBinary);
     ASSERT_TRUE(pane_.WaitForText(19, 14, "  4  =  Scorelijst van Divumerix  (:)"));

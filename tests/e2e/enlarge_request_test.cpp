@@ -6,10 +6,10 @@
 
 namespace {
 
-using e2e::E2e;
+using EnlargeRequest = e2e::E2e;
 using e2e::GameFolder;
 
-TEST_F(E2e, TheEnlargeRequestSpeaksTheProgramsLanguage) {
+TEST_F(EnlargeRequest, TheEnlargeRequestSpeaksTheProgramsLanguage) {
     const struct {
         std::uint8_t language;
         const std::string* binary;

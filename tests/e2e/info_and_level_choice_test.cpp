@@ -5,7 +5,7 @@
 
 namespace {
 
-using e2e::E2e;
+using InfoAndLevelChoice = e2e::E2e;
 using e2e::GameFolder;
 using e2e::ScreenGrid;
 using e2e::ShowsIn;
@@ -23,7 +23,7 @@ std::string BodyText(const ScreenGrid& g, int row) {
     return text;
 }
 
-TEST_F(E2e, InfoPagesShowBothPagesFooterAndBlinkingTitle) {
+TEST_F(InfoAndLevelChoice, InfoPagesShowBothPagesFooterAndBlinkingTitle) {
     GameFolder folder;
     ASSERT_TRUE(StartToMenu(folder));
     pane_.Keys({"F1"});
@@ -123,7 +123,7 @@ TEST_F(E2e, InfoPagesShowBothPagesFooterAndBlinkingTitle) {
     EXPECT_TRUE(WaitForMenu());
 }
 
-TEST_F(E2e, LevelChoiceShowsRulesAndRefusesOutOfRangeLevels) {
+TEST_F(InfoAndLevelChoice, LevelChoiceShowsRulesAndRefusesOutOfRangeLevels) {
     GameFolder folder;
     ASSERT_TRUE(StartToMenu(folder));
     pane_.Keys({"Enter"});

@@ -14,7 +14,7 @@
 
 namespace {
 
-using e2e::E2e;
+using PlayGame = e2e::E2e;
 using e2e::GameFolder;
 using e2e::ScreenGrid;
 using e2e::ShowsIn;
@@ -215,7 +215,7 @@ const char* const ScoreBanner[5] = {
     "   ██  ██ ▄██▄ ▀████▀  ██  ██     ████▀  ▀████▀  ▀████▀  ██  ██  ████  ████▀ ",
 };
 
-TEST_F(E2e, AutomaticPlayerFinishesALevelThenEscScoreListFileAndExit) {
+TEST_F(PlayGame, AutomaticPlayerFinishesALevelThenEscScoreListFileAndExit) {
     GameFolder folder;
     ASSERT_TRUE(StartToMenu(folder));
     pane_.Keys({"Enter"});

@@ -10,7 +10,7 @@ namespace {
 
 using e2e::ScreenGrid;
 
-TEST(E2eScreenGrid, EveryPcColourComesBackFromItsXtermIndex) {
+TEST(ScreenGrid, EveryPcColourComesBackFromItsXtermIndex) {
     std::set<int> seen;
     for (int pc = 0; pc < 16; ++pc) {
         EXPECT_EQ(e2e::PcColourOfXterm(platform::PcToXterm256[static_cast<std::size_t>(pc)]), pc);
@@ -20,7 +20,7 @@ TEST(E2eScreenGrid, EveryPcColourComesBackFromItsXtermIndex) {
     EXPECT_EQ(e2e::PcColourOfXterm(1), e2e::NotPc);
 }
 
-TEST(E2eScreenGrid, PenCarriesAcrossLinesAndResets) {
+TEST(ScreenGrid, PenCarriesAcrossLinesAndResets) {
     const int black = platform::PcToXterm256[0], cyan = platform::PcToXterm256[3],
               red = platform::PcToXterm256[4], white = platform::PcToXterm256[15];
     const std::string capture = "\033[38;5;" + std::to_string(white) + "m\033[48;5;" + std::to_string(red) +

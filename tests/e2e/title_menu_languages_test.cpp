@@ -7,7 +7,7 @@
 
 namespace {
 
-using e2e::E2e;
+using TitleMenuLanguages = e2e::E2e;
 using e2e::GameFolder;
 using e2e::ScreenGrid;
 using e2e::ShowsIn;
@@ -26,7 +26,7 @@ bool SeesBoth(e2e::TmuxPane& pane, int column, int row, int first, int second) {
                         std::chrono::seconds(5));
 }
 
-TEST_F(E2e, TitleThenMenuPanelsBlinkingBoxAndMoves) {
+TEST_F(TitleMenuLanguages, TitleThenMenuPanelsBlinkingBoxAndMoves) {
     GameFolder folder;
     pane_.Start(folder.Path(), e2e::GameBinary);
     ASSERT_TRUE(pane_.WaitForText(22, 25, " F2 = without sound  -  Enter = Continue"));
@@ -115,7 +115,7 @@ TEST_F(E2e, TitleThenMenuPanelsBlinkingBoxAndMoves) {
     EXPECT_TRUE(ShowsIn(pane_.Last(), 22, 20, "cube 2 must be larger then cube 1", 2));
 }
 
-TEST_F(E2e, GermanShowsOnlyItsOwnTexts) {
+TEST_F(TitleMenuLanguages, GermanShowsOnlyItsOwnTexts) {
     GameFolder folder(4);
     pane_.Start(folder.Path(), e2e::GameBinary);
     ASSERT_TRUE(pane_.WaitForText(22, 25, " F2 = keine Laut  -  Enter = Weiter"));
@@ -145,7 +145,7 @@ TEST_F(E2e, GermanShowsOnlyItsOwnTexts) {
     EXPECT_TRUE(ShowsIn(g, 22, 18, std::string(20, ' '), 0)) << "no rules";
 }
 
-TEST_F(E2e, FrisianTitleMenuAndMultiplicationLevelChoice) {
+TEST_F(TitleMenuLanguages, FrisianTitleMenuAndMultiplicationLevelChoice) {
     GameFolder folder(5);
     pane_.Start(folder.Path(), e2e::GameBinary);
     ASSERT_TRUE(pane_.WaitForText(22, 25, " F2 = sûnder lûd  -  Enter = Fierder"));

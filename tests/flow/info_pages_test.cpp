@@ -48,7 +48,7 @@ int Length(const std::string& utf8) {
     return n;
 }
 
-TEST(PagesInfoFrame, TitleLabelLinesAndFooterPerLanguage) {
+TEST(InfoPagesFrame, TitleLabelLinesAndFooterPerLanguage) {
     const struct {
         std::uint8_t Language;
         const char* Label;
@@ -85,7 +85,7 @@ TEST(PagesInfoFrame, TitleLabelLinesAndFooterPerLanguage) {
 // The title blinks, light cyan then cyan (each half a 76 ms wait, which the
 // clock's hundredths end at about 60 ms); the cursor sits on a black block
 // at (1, 1).
-TEST(PagesInfoFrame, TitleBlinks) {
+TEST(InfoPagesFrame, TitleBlinks) {
     const struct {
         double AtMs;
         std::uint8_t Attr;
@@ -132,7 +132,7 @@ void ExpectNameHighlighted(const InfoRun& run) {
     EXPECT_EQ(run.pc.Attr(16, 4), 15);
 }
 
-TEST(PagesInfoFirst, English) {
+TEST(InfoPagesFirst, English) {
     InfoRun run(3);
     ASSERT_FALSE(run.Run());
     ExpectBody(run, {
@@ -158,7 +158,7 @@ TEST(PagesInfoFirst, English) {
     EXPECT_EQ(run.pc.Attr(30, 23) & 0xF0, 0);  // the body window was cleared black
 }
 
-TEST(PagesInfoFirst, Dutch) {
+TEST(InfoPagesFirst, Dutch) {
     InfoRun run(1);
     ASSERT_FALSE(run.Run());
     ExpectBody(run, {
@@ -185,7 +185,7 @@ TEST(PagesInfoFirst, Dutch) {
 
 // Spanish and Frisian follow the English page; like Dutch, the pause lines
 // follow the key line at once.
-TEST(PagesInfoFirst, SpanishAndFrisianLayout) {
+TEST(InfoPagesFirst, SpanishAndFrisianLayout) {
     const struct {
         std::uint8_t Language;
         const char* First;
@@ -219,7 +219,7 @@ TEST(PagesInfoFirst, SpanishAndFrisianLayout) {
     }
 }
 
-TEST(PagesInfoFirst, LinesFitSeventyColumnsAndGermanIsEmpty) {
+TEST(InfoPagesFirst, LinesFitSeventyColumnsAndGermanIsEmpty) {
     for (std::uint8_t language = 1; language <= 5; ++language) {
         SCOPED_TRACE(int{language});
         InfoRun run(language);
@@ -237,7 +237,7 @@ TEST(PagesInfoFirst, LinesFitSeventyColumnsAndGermanIsEmpty) {
     }
 }
 
-TEST(PagesInfoSecond, RulesAndExamplePerLanguage) {
+TEST(InfoPagesSecond, RulesAndExamplePerLanguage) {
     const struct {
         std::uint8_t Language;
         std::vector<PageLine> Lines;
@@ -335,7 +335,7 @@ TEST(PagesInfoSecond, RulesAndExamplePerLanguage) {
 }
 
 // Where the pages stand when the keys run out (or whether they returned).
-TEST(PagesInfoNavigation, Keys) {
+TEST(InfoPagesNavigation, Keys) {
     const std::vector<std::uint8_t> PgDn = {0, 81}, PgUp = {0, 73}, Up = {0, 72}, Down = {0, 80}, F1 = {0, 59};
     const struct {
         const char* Name;
@@ -374,7 +374,7 @@ TEST(PagesInfoNavigation, Keys) {
 }
 
 // A second visit starts again at page 1 with its label.
-TEST(PagesInfoNavigation, EveryVisitStartsAtPageOneWithLabel) {
+TEST(InfoPagesNavigation, EveryVisitStartsAtPageOneWithLabel) {
     InfoRun run(5);
     run.pc.PushKeys({0, 81, 27});
     ASSERT_TRUE(run.Run());

@@ -105,7 +105,7 @@ std::vector<Piece> With(std::vector<Piece> texts) {
     return all;
 }
 
-TEST(PagesLevelChoice, ScreenPerLanguageAndVariant) {
+TEST(LevelChoice, ScreenPerLanguageAndVariant) {
     const std::vector<ScreenCase> cases = {
         {"Dutch addition", 1, 1,
          {{22, 12, "Kies het niveau (1-20): ", 11},
@@ -173,7 +173,7 @@ TEST(PagesLevelChoice, ScreenPerLanguageAndVariant) {
     }
 }
 
-TEST(PagesLevelChoice, EntryColumnPerLanguage) {
+TEST(LevelChoice, EntryColumnPerLanguage) {
     const struct {
         std::uint8_t Language;
         int PromptEnd;  // last column of the prompt, 0 for none
@@ -196,7 +196,7 @@ TEST(PagesLevelChoice, EntryColumnPerLanguage) {
     }
 }
 
-TEST(PagesLevelChoice, EntrySequences) {
+TEST(LevelChoice, EntrySequences) {
     const struct {
         const char* Keys;
         bool Waits;  // still asking when the keys run out
@@ -233,7 +233,7 @@ TEST(PagesLevelChoice, EntrySequences) {
 }
 
 // A refused level blanks the field and leaves every other cell as it was.
-TEST(PagesLevelChoice, RefusedLevelOnlyBlanksTheField) {
+TEST(LevelChoice, RefusedLevelOnlyBlanksTheField) {
     LevelChoiceRun fresh(1, game::mode::Division);
     ASSERT_TRUE(fresh.Run());
     LevelChoiceRun refused(1, game::mode::Division);

@@ -113,7 +113,7 @@ void FakeScores(console::Io&, std::uint8_t, console::ScreenSnapshot&, std::uint1
     script->scores.push_back({mode, readBackFailed, level, total});
 }
 
-struct BaseProgram : ::testing::Test {
+struct Program : ::testing::Test {
     platform::HeadlessMachine pc;
     ProgramState state;
     Script s;
@@ -132,7 +132,7 @@ struct BaseProgram : ::testing::Test {
     void Run() { game::RunProgram(pc, state, screens); }
 };
 
-TEST(BaseProgramRelief, TrimmedByTheStartingLevel) {
+TEST(ProgramRelief, TrimmedByTheStartingLevel) {
     struct Case {
         std::int16_t start;
         std::array<std::int16_t, 5> relief;
@@ -149,7 +149,7 @@ TEST(BaseProgramRelief, TrimmedByTheStartingLevel) {
     }
 }
 
-TEST_F(BaseProgram, StartUpSetsSoundAndReadBackBeforeTheTitleAndEndsClearedLightGreyOnBlack) {
+TEST_F(Program, StartUpSetsSoundAndReadBackBeforeTheTitleAndEndsClearedLightGreyOnBlack) {
     state.SoundOn = 0;
     state.ScreenReadBackFailed = 1;
     s.menu = {{'a', 1}, {'x', 1}};
@@ -170,7 +170,7 @@ TEST_F(BaseProgram, StartUpSetsSoundAndReadBackBeforeTheTitleAndEndsClearedLight
         }
 }
 
-TEST_F(BaseProgram, MenuKeysChooseWhatHappens) {
+TEST_F(Program, MenuKeysChooseWhatHappens) {
     struct Case {
         std::vector<Script::MenuStep> menu;
         std::string log;
@@ -195,7 +195,7 @@ TEST_F(BaseProgram, MenuKeysChooseWhatHappens) {
     script = &s;
 }
 
-TEST_F(BaseProgram, LostGameReachesTheScoreListWithTheLastLevelAndAllPoints) {
+TEST_F(Program, LostGameReachesTheScoreListWithTheLastLevelAndAllPoints) {
     s.menu = {{'3', 3}};
     s.chosenLevel = 5;
     s.levels = {{10, 0, 0}, {20, 0, 0}, {3, 1, 0}};
@@ -217,7 +217,7 @@ TEST_F(BaseProgram, LostGameReachesTheScoreListWithTheLastLevelAndAllPoints) {
     EXPECT_EQ(s.scores[0].readBackFailed, 1);
 }
 
-TEST_F(BaseProgram, AbandonedGameReachesTheScoreListWithTheNextLevel) {
+TEST_F(Program, AbandonedGameReachesTheScoreListWithTheNextLevel) {
     s.menu = {{13, 1}};
     s.chosenLevel = 5;
     s.levels = {{10, 0, 0}, {20, 0, 0}, {4, 0, 1}};
@@ -229,7 +229,7 @@ TEST_F(BaseProgram, AbandonedGameReachesTheScoreListWithTheNextLevel) {
     EXPECT_EQ(s.quitOnMenuEntry, (std::vector<std::uint8_t>{0, 0}));
 }
 
-TEST_F(BaseProgram, EscInTheLevelChoiceGivesLevelTwoAndScoreZero) {
+TEST_F(Program, EscInTheLevelChoiceGivesLevelTwoAndScoreZero) {
     s.menu = {{13, 2}};
     s.escInLevelChoice = true;
     Run();
@@ -242,7 +242,7 @@ TEST_F(BaseProgram, EscInTheLevelChoiceGivesLevelTwoAndScoreZero) {
     EXPECT_EQ(s.scores[0].total, 0);
 }
 
-TEST_F(BaseProgram, EveryGameStartsAfreshAndEachLevelReadsTheClock) {
+TEST_F(Program, EveryGameStartsAfreshAndEachLevelReadsTheClock) {
     pc.SetTimeOfDay(10, 20, 30, 0);
     s.menu = {{'1', 1}, {'1', 1}};
     s.chosenLevel = 16;

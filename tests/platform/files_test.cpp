@@ -27,7 +27,7 @@ namespace {
 using testing_support::AsUnprivileged;
 
 // Each test runs in a fresh empty folder as its working directory.
-struct BaseFiles : ::testing::Test {
+struct Files : ::testing::Test {
     testing_support::TempFolder folder;
 
     static void Put(const std::string& name, const std::string& bytes) {
@@ -52,7 +52,7 @@ struct BaseFiles : ::testing::Test {
     }
 };
 
-TEST_F(BaseFiles, NamesMatchWithoutRegardToCaseAndARewriteKeepsTheSpelling) {
+TEST_F(Files, NamesMatchWithoutRegardToCaseAndARewriteKeepsTheSpelling) {
     Put("TMbPFILE.dat", "abcdef");
     EXPECT_EQ(platform::ResolveFileName("tmbPfile.dat"), "TMbPFILE.dat");
     EXPECT_EQ(platform::ResolveFileName("TMBPFILE.DAT"), "TMbPFILE.dat");
@@ -80,7 +80,7 @@ TEST_F(BaseFiles, NamesMatchWithoutRegardToCaseAndARewriteKeepsTheSpelling) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"TMbPFILE.dat", "tmbKfile.dat"}));
 }
 
-TEST_F(BaseFiles, AmongSeveralSpellingsTheFirstInByteOrderWinsWhateverIsAsked) {
+TEST_F(Files, AmongSeveralSpellingsTheFirstInByteOrderWinsWhateverIsAsked) {
     Put("tmbDfile.dat", "exact");
     Put("tmbdfile.dat", "lower");
     Put("TMBDFILE.DAT", "upper");
@@ -88,7 +88,7 @@ TEST_F(BaseFiles, AmongSeveralSpellingsTheFirstInByteOrderWinsWhateverIsAsked) {
         EXPECT_EQ(platform::ResolveFileName(asked), "TMBDFILE.DAT") << asked;
 }
 
-TEST_F(BaseFiles, RecordsReadInOrderAndAnUnclosedRewriteIsAbandoned) {
+TEST_F(Files, RecordsReadInOrderAndAnUnclosedRewriteIsAbandoned) {
     Put("tumblang.dat", std::string("\x03\x07", 2));
     {
         platform::RecordFile out;
@@ -108,7 +108,7 @@ TEST_F(BaseFiles, RecordsReadInOrderAndAnUnclosedRewriteIsAbandoned) {
     EXPECT_EQ(b, 7);
 }
 
-TEST_F(BaseFiles, FatalErrorsExitWithTheirNumber) {
+TEST_F(Files, FatalErrorsExitWithTheirNumber) {
     EXPECT_EXIT(
         {
             platform::RecordFile f;
@@ -151,7 +151,7 @@ TEST_F(BaseFiles, FatalErrorsExitWithTheirNumber) {
         ::testing::ExitedWithCode(3), "^Runtime error 3");
 }
 
-TEST_F(BaseFiles, AFolderWhereAFileShouldBe) {
+TEST_F(Files, AFolderWhereAFileShouldBe) {
     ASSERT_EQ(mkdir("tmbKfile.dat", 0755), 0);
     EXPECT_EXIT(
         {
@@ -170,7 +170,7 @@ TEST_F(BaseFiles, AFolderWhereAFileShouldBe) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"tmbKfile.dat"}));
 }
 
-TEST_F(BaseFiles, AFailedRewriteLeavesTheOldFileIntactAndNoTemporaryFile) {
+TEST_F(Files, AFailedRewriteLeavesTheOldFileIntactAndNoTemporaryFile) {
     const std::string old(12 * 260, 'o');
     Put("tmbPfile.dat", old);
     // The file-size limit makes the write fail part way (disk full alike).
@@ -192,7 +192,7 @@ TEST_F(BaseFiles, AFailedRewriteLeavesTheOldFileIntactAndNoTemporaryFile) {
 
 // A pipe never blocks the program: it is refused at once, for reading and
 // for a rewrite.
-TEST_F(BaseFiles, APipeWhereAFileShouldBeIsError5AtOnce) {
+TEST_F(Files, APipeWhereAFileShouldBeIsError5AtOnce) {
     ASSERT_EQ(mkfifo("tumblang.dat", 0644), 0);
     const auto withAlarm = [](const std::function<void()>& body) {
         alarm(5);  // a hang ends the child with SIGALRM instead
@@ -214,7 +214,7 @@ TEST_F(BaseFiles, APipeWhereAFileShouldBeIsError5AtOnce) {
     EXPECT_FALSE(lock.Take("tumblang.dat", 10));
 }
 
-TEST_F(BaseFiles, AFolderRemovedWhileInUseIsAMissingPath) {
+TEST_F(Files, AFolderRemovedWhileInUseIsAMissingPath) {
     const std::filesystem::path here = std::filesystem::current_path();
     ASSERT_EQ(mkdir("gone", 0755), 0);
     ASSERT_EQ(chdir("gone"), 0);
@@ -236,7 +236,7 @@ TEST_F(BaseFiles, AFolderRemovedWhileInUseIsAMissingPath) {
 
 // Temporary files of a program that was killed during a save go at the next
 // save of that file, once they are a minute old; nothing else is touched.
-TEST_F(BaseFiles, ARewriteRemovesOldTemporaryFilesOfThatFileOnly) {
+TEST_F(Files, ARewriteRemovesOldTemporaryFilesOfThatFileOnly) {
     Put("tmbPfile.dat", "old");
     const std::vector<std::string> stale = {".tmbPfile.dat.a1B2c3", ".TMBPFILE.DAT.zzzzzz"};
     const std::vector<std::string> kept = {".tmbPfile.dat.young1", ".tmbKfile.dat.a1B2c3", ".tmbPfile.dat.toolong1",
@@ -259,7 +259,7 @@ TEST_F(BaseFiles, ARewriteRemovesOldTemporaryFilesOfThatFileOnly) {
 }
 
 // What the exit signal handlers call: the rewrite's temporary file goes.
-TEST_F(BaseFiles, ThePendingTemporaryFileCanBeRemovedFromAHandler) {
+TEST_F(Files, ThePendingTemporaryFileCanBeRemovedFromAHandler) {
     Put("tmbKfile.dat", "old");
     platform::RecordFile f;
     f.Create("tmbKfile.dat", 3);
@@ -273,7 +273,7 @@ TEST_F(BaseFiles, ThePendingTemporaryFileCanBeRemovedFromAHandler) {
 // Shared installations: a folder the player may not write, with lists the
 // player may. The rewrite goes into the file itself, whole; a file that is
 // write-protected too is still refused.
-TEST_F(BaseFiles, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
+TEST_F(Files, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     Put("tmbPfile.dat", std::string(3 * 4, 'o'));  // one record more than written
     Put("tmbKfile.dat", "keep");
     chmod("tmbPfile.dat", 0666);
@@ -299,7 +299,7 @@ TEST_F(BaseFiles, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"tmbKfile.dat", "tmbPfile.dat"}));
 }
 
-TEST_F(BaseFiles, ALockHeldElsewhereIsWaitedForOnlySoLong) {
+TEST_F(Files, ALockHeldElsewhereIsWaitedForOnlySoLong) {
     Put("tmbDfile.dat", "list");
     const int other = open("tmbDfile.dat", O_RDONLY);
     ASSERT_EQ(flock(other, LOCK_EX), 0);
@@ -314,7 +314,7 @@ TEST_F(BaseFiles, ALockHeldElsewhereIsWaitedForOnlySoLong) {
 
 // A rewrite renames a new file over the locked one; a program that waited
 // for the old file's lock must lock the new file, or two saves overlap.
-TEST_F(BaseFiles, ALockFollowsTheFileThatStandsUnderTheName) {
+TEST_F(Files, ALockFollowsTheFileThatStandsUnderTheName) {
     Put("tmbDfile.dat", "one");
     {
         platform::FileLock first;
@@ -334,7 +334,7 @@ TEST_F(BaseFiles, ALockFollowsTheFileThatStandsUnderTheName) {
     }
 }
 
-TEST_F(BaseFiles, TheCleanupHookRunsBeforeTheMessage) {
+TEST_F(Files, TheCleanupHookRunsBeforeTheMessage) {
     EXPECT_EXIT(
         {
             platform::SetFatalCleanup([] { std::fputs("restored\n", stderr); });

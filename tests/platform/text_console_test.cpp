@@ -4,7 +4,7 @@
 
 using namespace platform::literals;
 
-TEST(PcText, LiteralsBecomePcCodes) {
+TEST(TextConsolePcText, LiteralsBecomePcCodes) {
     constexpr auto text = "░▒▓█☼→é"_pc;
     ASSERT_EQ(text.size(), 7u);
     const std::uint8_t expected[] = {176, 177, 178, 219, 15, 26, 130};
@@ -15,12 +15,12 @@ namespace {
 
 using platform::HeadlessMachine;
 
-struct BaseConsole : ::testing::Test {
+struct TextConsole : ::testing::Test {
     HeadlessMachine pc;
     platform::TextConsole& con = pc.Console();
 };
 
-TEST_F(BaseConsole, WindowHomesTheCursorAndBadWindowsAreIgnored) {
+TEST_F(TextConsole, WindowHomesTheCursorAndBadWindowsAreIgnored) {
     con.GotoXY(5, 5);
     con.Window(11, 6, 30, 15);
     EXPECT_EQ(con.WhereX(), 1);
@@ -43,7 +43,7 @@ TEST_F(BaseConsole, WindowHomesTheCursorAndBadWindowsAreIgnored) {
     EXPECT_EQ(con.CursorColumn(), 7);
 }
 
-TEST_F(BaseConsole, PositionsOutsideTheWindowAreIgnored) {
+TEST_F(TextConsole, PositionsOutsideTheWindowAreIgnored) {
     con.Window(11, 6, 30, 15);
     con.GotoXY(20, 10);
     EXPECT_EQ(con.CursorColumn(), 30);
@@ -58,7 +58,7 @@ TEST_F(BaseConsole, PositionsOutsideTheWindowAreIgnored) {
     }
 }
 
-TEST_F(BaseConsole, WritesWrapAtTheRightEdgeAndScrollOnTheBottomRightCell) {
+TEST_F(TextConsole, WritesWrapAtTheRightEdgeAndScrollOnTheBottomRightCell) {
     con.Window(11, 6, 15, 8);  // 5 x 3
     con.TextColor(14);
     con.TextBackground(1);
@@ -86,7 +86,7 @@ TEST_F(BaseConsole, WritesWrapAtTheRightEdgeAndScrollOnTheBottomRightCell) {
     EXPECT_EQ(pc.Text(11, 6, 2), "0G");
 }
 
-TEST_F(BaseConsole, ColourAndBackgroundMakeTheAttribute) {
+TEST_F(TextConsole, ColourAndBackgroundMakeTheAttribute) {
     struct Case {
         int colour, background;
         std::uint8_t attr;
@@ -108,7 +108,7 @@ TEST_F(BaseConsole, ColourAndBackgroundMakeTheAttribute) {
     }
 }
 
-TEST_F(BaseConsole, ClearScreenFillsOnlyTheWindowWithTheCurrentAttribute) {
+TEST_F(TextConsole, ClearScreenFillsOnlyTheWindowWithTheCurrentAttribute) {
     con.Write("X"_pc);
     con.Window(3, 3, 6, 4);
     con.TextBackground(4);
@@ -127,7 +127,7 @@ TEST_F(BaseConsole, ClearScreenFillsOnlyTheWindowWithTheCurrentAttribute) {
     EXPECT_EQ(pc.Text(1, 1, 1), "X");
 }
 
-TEST_F(BaseConsole, ScreenBufferByOffsetAndReadBackSwitch) {
+TEST_F(TextConsole, ScreenBufferByOffsetAndReadBackSwitch) {
     platform::TextScreen& screen = pc.Screen();
     screen.Poke(160 * 2 + 4 * 2, 'Q');
     screen.Poke(160 * 2 + 4 * 2 + 1, 0x1E);
@@ -145,7 +145,7 @@ TEST_F(BaseConsole, ScreenBufferByOffsetAndReadBackSwitch) {
     EXPECT_EQ(pc.Char(5, 3), 'Q');  // the screen itself still shows it
 }
 
-TEST(BaseHeadless, ClockSettingsAndHoldsAreDeterministic) {
+TEST(TextConsoleHeadless, ClockSettingsAndHoldsAreDeterministic) {
     HeadlessMachine pc;
     pc.SetTimeOfDay(23, 59, 59, 99);
     pc.Delay(20);

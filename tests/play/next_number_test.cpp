@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <ostream>
 #include <vector>
 
 #include "game/program_state.hpp"
@@ -71,6 +72,12 @@ struct RangeCase {
     std::uint16_t played;
     int range;  // R; for division R x F
 };
+
+// A case's name in the test list: its values, not its bytes (the padding
+// bytes differ from build to build).
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << "variant " << c.variant << " level " << c.level << " played " << c.played << " range " << c.range;
+}
 
 class NextNumberRange : public ::testing::TestWithParam<RangeCase> {};
 

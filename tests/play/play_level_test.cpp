@@ -21,12 +21,12 @@ constexpr Cell Floor{0, FloorColour};
 constexpr Cell Used{0, UsedColour};
 constexpr Cell Live(int value) { return Cell{static_cast<std::int16_t>(value), 3}; }
 
-struct PlayLevelFixture : ::testing::Test {
+struct PlayLevel : ::testing::Test {
     platform::HeadlessMachine pc;
     game::ProgramState state;
     console::Io io{pc, state};
 
-    PlayLevelFixture() {
+    PlayLevel() {
         state.SoundOn = 1;
         state.Language = console::lang::English;
         pc.SetClockLimitMs(3.0 * 3600 * 1000);
@@ -58,7 +58,7 @@ struct PlayLevelFixture : ::testing::Test {
 
 enum class Outcome { OnePoint, TwoPoints, Wrong, LoneMiddle, Stays, Special };
 
-TEST_F(PlayLevelFixture, PlayLandingRules) {
+TEST_F(PlayLevel, PlayLandingRules) {
     const struct {
         const char* name;
         std::uint16_t variant;
@@ -161,7 +161,7 @@ TEST_F(PlayLevelFixture, PlayLandingRules) {
     }
 }
 
-TEST_F(PlayLevelFixture, PlayHeldLandings) {
+TEST_F(PlayLevel, PlayHeldLandings) {
     // Case A: on a dead square; case B (addition, multiplication): on a
     // live block that stands on a dead square.
     const struct {
@@ -198,7 +198,7 @@ TEST_F(PlayLevelFixture, PlayHeldLandings) {
     }
 }
 
-TEST_F(PlayLevelFixture, PlayHeldSumTuneSetsPause) {
+TEST_F(PlayLevel, PlayHeldSumTuneSetsPause) {
     for (const bool held : {false, true}) {
         LevelState level;
         for (int col = 1; col <= 9; ++col) level.playfield(col, 20) = Floor;
@@ -219,7 +219,7 @@ TEST_F(PlayLevelFixture, PlayHeldSumTuneSetsPause) {
 
 // ---- whole levels ---------------------------------------------------------
 
-TEST_F(PlayLevelFixture, PlayAutomaticPlayerFinishesEachVariant) {
+TEST_F(PlayLevel, PlayAutomaticPlayerFinishesEachVariant) {
     for (std::uint16_t variant = 1; variant <= 4; ++variant) {
         for (std::int16_t lvl : {std::int16_t{1}, std::int16_t{19}}) {
             SCOPED_TRACE(testing::Message() << "variant " << variant << " level " << lvl);
@@ -244,7 +244,7 @@ TEST_F(PlayLevelFixture, PlayAutomaticPlayerFinishesEachVariant) {
     }
 }
 
-TEST_F(PlayLevelFixture, PlayLevelLostByFillingTheTopRow) {
+TEST_F(PlayLevel, PlayLevelLostByFillingTheTopRow) {
     AutoPlayer player(pc, 1, 5, AutoPlayer::Style::StayInMiddle);
     pc.SetRandomSource(&player);
     const Result r = Play(1, 5);
@@ -254,7 +254,7 @@ TEST_F(PlayLevelFixture, PlayLevelLostByFillingTheTopRow) {
     EXPECT_GE(r.score, 0);
 }
 
-TEST_F(PlayLevelFixture, PlayEscDuringFallKeepsThePoints) {
+TEST_F(PlayLevel, PlayEscDuringFallKeepsThePoints) {
     // Steer until the sixth block, then Esc while it falls.
     struct Quitter : AutoPlayer {
         using AutoPlayer::AutoPlayer;
@@ -282,7 +282,7 @@ TEST_F(PlayLevelFixture, PlayEscDuringFallKeepsThePoints) {
     EXPECT_TRUE(pc.Tones().empty() || pc.Tones().back().AtMs < pc.NowMs() - 1000);
 }
 
-TEST_F(PlayLevelFixture, PlayHoldDuringFallRaisesFloorOnce) {
+TEST_F(PlayLevel, PlayHoldDuringFallRaisesFloorOnce) {
     pc.HoldAt(2500, 3000);
     pc.PushKeysAt(9000, {27});
     const Result r = Play(1, 1);
@@ -306,7 +306,7 @@ TEST_F(PlayLevelFixture, PlayHoldDuringFallRaisesFloorOnce) {
 
 // Several waiting keys: the last counts, Esc among them stops at once; a
 // key during the wait after a move is dropped unless it is Down.
-TEST_F(PlayLevelFixture, PlayFallKeys) {
+TEST_F(PlayLevel, PlayFallKeys) {
     const struct {
         const char* name;
         std::vector<std::uint8_t> first, during;
@@ -377,7 +377,7 @@ TEST_F(PlayLevelFixture, PlayFallKeys) {
 
 // ---- status texts ---------------------------------------------------------
 
-TEST_F(PlayLevelFixture, PlayStatusTextsInEachLanguage) {
+TEST_F(PlayLevel, PlayStatusTextsInEachLanguage) {
     const struct {
         std::uint8_t language;
         const char* row1;

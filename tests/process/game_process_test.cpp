@@ -51,7 +51,7 @@ Outcome RunGame(const std::string& dir) {
     return o;
 }
 
-struct BaseGameProcess : ::testing::Test {
+struct GameProcess : ::testing::Test {
     std::string root, dir;
     void SetUp() override {
         char pattern[] = "/tmp/tmb-game-XXXXXX";
@@ -66,17 +66,17 @@ struct BaseGameProcess : ::testing::Test {
     }
 };
 
-TEST_F(BaseGameProcess, LanguageFileProblemsEndTheProgramWithTheirNumber) {
+TEST_F(GameProcess, LanguageFileProblemsEndTheProgramWithTheirNumber) {
     struct Case {
         const char* name;
-        void (*prepare)(BaseGameProcess&);
+        void (*prepare)(GameProcess&);
         int status;
     };
     const Case cases[] = {
-        {"no language file", [](BaseGameProcess&) {}, 2},
-        {"empty language file", [](BaseGameProcess& t) { t.Put("tumblang.dat", ""); }, 100},
+        {"no language file", [](GameProcess&) {}, 2},
+        {"empty language file", [](GameProcess& t) { t.Put("tumblang.dat", ""); }, 100},
         {"a folder in its place",
-         [](BaseGameProcess& t) { mkdir((t.dir + "/tumblang.dat").c_str(), 0755); }, 5},
+         [](GameProcess& t) { mkdir((t.dir + "/tumblang.dat").c_str(), 0755); }, 5},
     };
     for (const auto& c : cases) {
         TearDown();
@@ -98,7 +98,7 @@ TEST_F(BaseGameProcess, LanguageFileProblemsEndTheProgramWithTheirNumber) {
     }
 }
 
-TEST_F(BaseGameProcess, WithoutATerminalItSaysSoInOneLineAndDrawsNothing) {
+TEST_F(GameProcess, WithoutATerminalItSaysSoInOneLineAndDrawsNothing) {
     // The file is found whatever its case, and bytes after the first are ignored.
     for (const char* name : {"tumblang.dat", "TUMBLANG.DAT"}) {
         TearDown();

@@ -24,7 +24,7 @@ std::vector<std::uint8_t> FontFileBytes() { return TempFolder::ReadBytes(Default
 #define NEED_FONT()                                                                         \
     if (FontFileBytes().empty()) GTEST_SKIP() << DefaultFontPath << " missing (console-data)"
 
-TEST(Gunzip, UnpacksWhatGzipPacked) {
+TEST(FontGunzip, UnpacksWhatGzipPacked) {
     TempFolder folder;
     std::mt19937 random(7);
     // Noise makes stored blocks, text makes Huffman-coded ones with long
@@ -46,7 +46,7 @@ TEST(Gunzip, UnpacksWhatGzipPacked) {
     }
 }
 
-TEST(Gunzip, RejectsBrokenData) {
+TEST(FontGunzip, RejectsBrokenData) {
     NEED_FONT();
     const auto good = FontFileBytes();
     auto badCrc = good;
@@ -67,7 +67,7 @@ TEST(Gunzip, RejectsBrokenData) {
     }
 }
 
-TEST(PsfFont, LoadsTheConsoleFont) {
+TEST(FontPsf, LoadsTheConsoleFont) {
     NEED_FONT();
     std::string error;
     const auto font = LoadPsfFile(DefaultFontPath, &error);
@@ -85,7 +85,7 @@ TEST(PsfFont, LoadsTheConsoleFont) {
     }
 }
 
-TEST(PsfFont, ReadsPsf2) {
+TEST(FontPsf, ReadsPsf2) {
     std::vector<std::uint8_t> bytes = {0x72, 0xB5, 0x4A, 0x86, 0, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0,
                                        0x00, 1,    0,    0,    16, 0, 0, 0, 16, 0, 0, 0, 8, 0, 0, 0};
     for (int i = 0; i < 256 * 16; ++i) bytes.push_back(static_cast<std::uint8_t>(i / 16));
@@ -95,7 +95,7 @@ TEST(PsfFont, ReadsPsf2) {
     EXPECT_EQ(font->Row(0xC4, 7), 0xC4);
 }
 
-TEST(PsfFont, RejectsWhatItCannotUse) {
+TEST(FontPsf, RejectsWhatItCannotUse) {
     NEED_FONT();
     std::string error;
     const auto psf = *Gunzip(FontFileBytes(), &error);
@@ -114,7 +114,7 @@ TEST(PsfFont, RejectsWhatItCannotUse) {
     }
 }
 
-TEST(PsfFont, MissingOrTruncatedFileGivesOneLineNamingFileAndPackage) {
+TEST(FontPsf, MissingOrTruncatedFileGivesOneLineNamingFileAndPackage) {
     NEED_FONT();
     TempFolder folder;
     const auto good = FontFileBytes();

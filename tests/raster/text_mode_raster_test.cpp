@@ -21,7 +21,7 @@ const PcFont* ConsoleFont() {
 
 // Each test draws with the console font (the real glyphs are what matters)
 // in 0xRRGGBB-comparable pixels.
-struct Raster : ::testing::Test {
+struct TextModeRasterDrawing : ::testing::Test {
     void SetUp() override {
         if (ConsoleFont() == nullptr) GTEST_SKIP() << DefaultFontPath << " missing (console-data)";
         raster.emplace(*ConsoleFont());
@@ -39,7 +39,7 @@ struct Raster : ::testing::Test {
     std::optional<TextModeRaster> raster;
 };
 
-TEST_F(Raster, GlyphRowsAndTheNinthColumn) {
+TEST_F(TextModeRasterDrawing, GlyphRowsAndTheNinthColumn) {
     struct Case {
         char32_t glyph;
         bool ninthRepeats;
@@ -74,7 +74,7 @@ TEST_F(Raster, GlyphRowsAndTheNinthColumn) {
     }
 }
 
-TEST_F(Raster, AttributeColoursComeFromThePalette) {
+TEST_F(TextModeRasterDrawing, AttributeColoursComeFromThePalette) {
     // Bit 7 is blink, never a bright background.
     const std::uint8_t attrs[] = {0x07, 0x1E, 0x4F, 0x70, 0x0C, 0x2A, 0x6E, 0x59, 0x08};
     int column = 1;
@@ -94,7 +94,7 @@ TEST_F(Raster, AttributeColoursComeFromThePalette) {
     EXPECT_EQ(CellPixel(80, 25, 4, 8), 0x000000u);
 }
 
-TEST_F(Raster, BlinkingCellShowsSixteenFramesAndHidesSixteen) {
+TEST_F(TextModeRasterDrawing, BlinkingCellShowsSixteenFramesAndHidesSixteen) {
     screen.SetCell(10, 10, 219, 0x8C);  // blinking light red on black
     screen.SetCell(11, 10, 219, 0x0C);  // the same, steady
     const struct {
@@ -122,7 +122,7 @@ TEST_F(Raster, BlinkingCellShowsSixteenFramesAndHidesSixteen) {
     EXPECT_EQ(MsOfCardFrame(16), 229u);
 }
 
-TEST_F(Raster, CursorIsAnUnderlineWhereThePcShowsIt) {
+TEST_F(TextModeRasterDrawing, CursorIsAnUnderlineWhereThePcShowsIt) {
     screen.SetCell(5, 2, 'A', 0x1E);
     screen.SetCell(6, 2, 219, 0x11);  // one colour: the covered cursor
     auto underline = [&](int column) {
@@ -155,7 +155,7 @@ TEST_F(Raster, CursorIsAnUnderlineWhereThePcShowsIt) {
     EXPECT_FALSE(Update(24, 0, 0));
 }
 
-TEST_F(Raster, RedrawsOnlyWhatChanged) {
+TEST_F(TextModeRasterDrawing, RedrawsOnlyWhatChanged) {
     EXPECT_TRUE(Update());
     EXPECT_EQ(raster->Changed().Width(), PictureWidth);
     EXPECT_EQ(raster->Changed().Height(), PictureHeight);
@@ -177,7 +177,7 @@ TEST_F(Raster, RedrawsOnlyWhatChanged) {
     EXPECT_TRUE(Update(100));
 }
 
-TEST_F(Raster, DrawingOnlyChangesGivesTheSamePictureAsDrawingAll) {
+TEST_F(TextModeRasterDrawing, DrawingOnlyChangesGivesTheSamePictureAsDrawingAll) {
     std::uint32_t seed = 12345;
     auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
     std::uint64_t frame = 0;
@@ -194,7 +194,7 @@ TEST_F(Raster, DrawingOnlyChangesGivesTheSamePictureAsDrawingAll) {
     }
 }
 
-TEST(PixelLayouts, RgbaBytesAreInMemoryOrder) {
+TEST(TextModeRasterPixelLayouts, RgbaBytesAreInMemoryOrder) {
     const auto rgba = PackedPalette(PixelLayout::RgbaBytes);
     std::uint8_t bytes[4];
     std::memcpy(bytes, &rgba[6], 4);  // brown

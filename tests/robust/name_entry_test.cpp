@@ -28,7 +28,7 @@ std::string ZeroList(int records = 12) {
     return bytes;
 }
 
-class RobustNameEntry : public ::testing::Test {
+class NameEntry : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
@@ -54,7 +54,7 @@ protected:
     Pane pane_;
 };
 
-TEST_F(RobustNameEntry, GarbageIsNoPartOfTheNameAndThirteenRecordsAreSavedAsTwelve) {
+TEST_F(NameEntry, GarbageIsNoPartOfTheNameAndThirteenRecordsAreSavedAsTwelve) {
     const std::string list = ZeroList(13);
     ASSERT_TRUE(ToNameEntry(list));
     std::mt19937 random(3);
@@ -72,7 +72,7 @@ TEST_F(RobustNameEntry, GarbageIsNoPartOfTheNameAndThirteenRecordsAreSavedAsTwel
     ExpectNothingLeftBehind();
 }
 
-TEST_F(RobustNameEntry, AFailingSaveStopsWith101AndKeepsTheOldList) {
+TEST_F(NameEntry, AFailingSaveStopsWith101AndKeepsTheOldList) {
     const std::string list = ZeroList();
     ASSERT_TRUE(ToNameEntry(list));
     const rlimit limit{2048, 2048};
@@ -88,7 +88,7 @@ TEST_F(RobustNameEntry, AFailingSaveStopsWith101AndKeepsTheOldList) {
 
 // Keys that come faster than any typist, all in one go: none is lost, so
 // the Enter at the end of a pasted name still ends the entry.
-TEST_F(RobustNameEntry, ABurstOfKeysEndingInEnterSavesTheName) {
+TEST_F(NameEntry, ABurstOfKeysEndingInEnterSavesTheName) {
     ASSERT_TRUE(ToNameEntry(ZeroList()));
     std::string burst;
     for (int i = 0; i < 149; ++i) burst += static_cast<char>('a' + i % 26);
@@ -101,7 +101,7 @@ TEST_F(RobustNameEntry, ABurstOfKeysEndingInEnterSavesTheName) {
 
 // The name is typed while another program rewrites the list: what it wrote
 // stays, and the result takes its place by score among it.
-TEST_F(RobustNameEntry, AListChangedDuringTheNameEntryKeepsTheChange) {
+TEST_F(NameEntry, AListChangedDuringTheNameEntryKeepsTheChange) {
     ASSERT_TRUE(ToNameEntry(ZeroList()));
     std::string changed = ZeroList();
     changed[0] = static_cast<char>(0xF4);  // 500 points
@@ -121,7 +121,7 @@ TEST_F(RobustNameEntry, AListChangedDuringTheNameEntryKeepsTheChange) {
 
 // Two games in one folder, both at the name entry of the same list: both
 // results are in the file afterwards.
-TEST_F(RobustNameEntry, TwoGamesSavingOneListKeepBothResults) {
+TEST_F(NameEntry, TwoGamesSavingOneListKeepBothResults) {
     ASSERT_TRUE(ToNameEntry(ZeroList()));
     Folder second;  // its game folder is the first one's
     fs::remove_all(second.Path());
@@ -150,9 +150,9 @@ TEST_F(RobustNameEntry, TwoGamesSavingOneListKeepBothResults) {
     ExpectNothingLeftBehind();
 }
 
-class RobustNameEntrySignal : public RobustNameEntry, public ::testing::WithParamInterface<int> {};
+class NameEntrySignal : public NameEntry, public ::testing::WithParamInterface<int> {};
 
-TEST_P(RobustNameEntrySignal, EndsItWithTheListUntouchedAndTheTerminalBack) {
+TEST_P(NameEntrySignal, EndsItWithTheListUntouchedAndTheTerminalBack) {
     const std::string list = ZeroList();
     ASSERT_TRUE(ToNameEntry(list));
     pane_.Text("Cy");
@@ -166,7 +166,7 @@ TEST_P(RobustNameEntrySignal, EndsItWithTheListUntouchedAndTheTerminalBack) {
     ExpectNothingLeftBehind();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RobustNameEntrySignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+INSTANTIATE_TEST_SUITE_P(Signals, NameEntrySignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
                          [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 }  // namespace

@@ -45,10 +45,10 @@ struct GameCase {
 
 void PrintTo(const GameCase& c, std::ostream* os) { *os << c.name; }
 
-class RobustOddScoreFile : public ::testing::TestWithParam<GameCase> {};
+class OddFilesScoreFile : public ::testing::TestWithParam<GameCase> {};
 
 // The game opens the addition list after a game ended with Esc.
-TEST_P(RobustOddScoreFile, TheGameStopsWithItsNumberOrShowsTheList) {
+TEST_P(OddFilesScoreFile, TheGameStopsWithItsNumberOrShowsTheList) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     const GameCase& c = GetParam();
     Folder folder;
@@ -100,14 +100,14 @@ const GameCase GameCases[] = {
     {"names of 255", [](const Folder& f) { f.Put("tmbPfile.dat", LongNames()); }, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RobustOddScoreFile, ::testing::ValuesIn(GameCases),
+INSTANTIATE_TEST_SUITE_P(Cases, OddFilesScoreFile, ::testing::ValuesIn(GameCases),
                          [](const auto& test) {
                              std::string n = test.param.name;
                              for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
 
-TEST(RobustOddScoreFileAccess, AnUnreadableListStopsTheGameWith5) {
+TEST(OddFilesScoreFileAccess, AnUnreadableListStopsTheGameWith5) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     ::chmod((folder.Path() / "tmbPfile.dat").c_str(), 0);
@@ -128,7 +128,7 @@ namespace {
 // A pipe that nobody writes, as the language file: both programs stop at
 // once with 5 (an open that waited for a writer would hang them for good,
 // before the terminal is even set up, deaf to Ctrl+C).
-TEST(RobustOddLanguageFile, APipeStopsBothProgramsWith5AtOnce) {
+TEST(OddFilesLanguageFile, APipeStopsBothProgramsWith5AtOnce) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     for (const std::string* binary : {&GameBinary, &CleanBinary}) {
         Folder folder;
@@ -143,7 +143,7 @@ TEST(RobustOddLanguageFile, APipeStopsBothProgramsWith5AtOnce) {
 
 // Two spellings of one list in a folder: the game and the reset tool, which
 // spell the name differently, use the same one of them.
-TEST(RobustOddScoreFileNames, TwoSpellingsOfOneListBothProgramsUseTheSame) {
+TEST(OddFilesScoreFileNames, TwoSpellingsOfOneListBothProgramsUseTheSame) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     const std::string small = folder.Bytes("tmbPfile.dat");

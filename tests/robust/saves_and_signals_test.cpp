@@ -37,7 +37,7 @@ void LimitFileSize(pid_t pid) {
     ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
 }
 
-TEST(RobustSave, AFileSizeLimitFailsTheResetWith101AndKeepsTheOldList) {
+TEST(Saves, AFileSizeLimitFailsTheResetWith101AndKeepsTheOldList) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     folder.Put("tmbKfile.dat", OldList);
@@ -57,7 +57,7 @@ TEST(RobustSave, AFileSizeLimitFailsTheResetWith101AndKeepsTheOldList) {
 
 // A limit set before the start (ulimit -f in the shell) must not stop the
 // programs before they write anything.
-TEST(RobustSave, BothProgramsStartUnderAFileSizeLimit) {
+TEST(Saves, BothProgramsStartUnderAFileSizeLimit) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     struct {
         const std::string& binary;
@@ -73,7 +73,7 @@ TEST(RobustSave, BothProgramsStartUnderAFileSizeLimit) {
 
 // Five descriptors leave none for the terminal description: the line names
 // the limit, not the terminal.
-TEST(RobustSave, BothProgramsNameTheOpenFileLimitWhenItStopsThem) {
+TEST(Saves, BothProgramsNameTheOpenFileLimitWhenItStopsThem) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     for (const std::string* binary : {&GameBinary, &CleanBinary}) {
         Folder folder;
@@ -85,7 +85,7 @@ TEST(RobustSave, BothProgramsNameTheOpenFileLimitWhenItStopsThem) {
     }
 }
 
-TEST(RobustSave, AFolderInPlaceOfTheListFailsTheResetWith5) {
+TEST(Saves, AFolderInPlaceOfTheListFailsTheResetWith5) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     fs::remove(folder.Path() / "tmbDfile.dat");
@@ -101,7 +101,7 @@ TEST(RobustSave, AFolderInPlaceOfTheListFailsTheResetWith5) {
     ExpectTerminalRestored(pane);
 }
 
-TEST(RobustSave, AReadOnlyFolderFailsTheResetAndKeepsTheOldList) {
+TEST(Saves, AReadOnlyFolderFailsTheResetAndKeepsTheOldList) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     folder.Put("tmbKfile.dat", OldList);
@@ -120,7 +120,7 @@ TEST(RobustSave, AReadOnlyFolderFailsTheResetAndKeepsTheOldList) {
 
 // A shared installation: the folder is not the player's, the list is
 // writable for the player. The reset writes the list in place.
-TEST(RobustSave, AWritableListInAFolderThePlayerMayNotWriteIsReset) {
+TEST(Saves, AWritableListInAFolderThePlayerMayNotWriteIsReset) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     folder.Put("tmbKfile.dat", OldList);
@@ -169,9 +169,9 @@ struct Where {
 void PrintTo(const Where& w, std::ostream* os) { *os << w.name; }
 const Where Places[] = {{"menu", ToMenu}, {"play", ToPlay}};
 
-class RobustSignal : public ::testing::TestWithParam<std::tuple<Stop, Where>> {};
+class Signals : public ::testing::TestWithParam<std::tuple<Stop, Where>> {};
 
-TEST_P(RobustSignal, TheGameEndsWith128PlusNAndGivesTheTerminalBack) {
+TEST_P(Signals, TheGameEndsWith128PlusNAndGivesTheTerminalBack) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     const auto& [stop, where] = GetParam();
     Folder folder;
@@ -187,14 +187,14 @@ TEST_P(RobustSignal, TheGameEndsWith128PlusNAndGivesTheTerminalBack) {
     ExpectNothingLeftBehind(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RobustSignal, ::testing::Combine(::testing::ValuesIn(EndingSignals), ::testing::ValuesIn(Places)),
+INSTANTIATE_TEST_SUITE_P(Signals, Signals, ::testing::Combine(::testing::ValuesIn(EndingSignals), ::testing::ValuesIn(Places)),
                          [](const auto& test) {
                              return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
                          });
 
-class RobustResetToolSignal : public ::testing::TestWithParam<Stop> {};
+class SignalsResetTool : public ::testing::TestWithParam<Stop> {};
 
-TEST_P(RobustResetToolSignal, InTheResetToolItEndsAndGivesTheTerminalBack) {
+TEST_P(SignalsResetTool, InTheResetToolItEndsAndGivesTheTerminalBack) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     folder.Put("tmbmfile.dat", OldList);
@@ -208,7 +208,7 @@ TEST_P(RobustResetToolSignal, InTheResetToolItEndsAndGivesTheTerminalBack) {
     ExpectNothingLeftBehind(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RobustResetToolSignal,
+INSTANTIATE_TEST_SUITE_P(Signals, SignalsResetTool,
                          ::testing::Values(Stop{"SIGTERM", SIGTERM}, Stop{"SIGHUP", SIGHUP}, Stop{"SIGINT", SIGINT},
                                            Stop{"SIGUSR1", SIGUSR1}, Stop{"SIGSEGV", SIGSEGV}),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, RobustResetToolSignal,
 // another thread (the audio output's) takes the signal and its handler runs
 // beside the save. Saves in a loop, each process ended by a signal at a
 // random moment: none may leave a temporary file.
-TEST(RobustSave, ASignalTakenByAnotherThreadDuringASaveLeavesNoTemporaryFile) {
+TEST(Saves, ASignalTakenByAnotherThreadDuringASaveLeavesNoTemporaryFile) {
     Folder folder;
     std::mt19937 random(12);
     std::uniform_int_distribution<int> delayUs(0, 3000);
@@ -264,7 +264,7 @@ TEST(RobustSave, ASignalTakenByAnotherThreadDuringASaveLeavesNoTemporaryFile) {
 // Kills during the reset tool's saves, from every side: a handled signal
 // takes the save's temporary file with it; one that cannot be handled may
 // leave it, and the next save of that list removes it once it is old.
-TEST(RobustSave, KillsDuringSavesLeaveNoTemporaryFileOnceTheNextSaveRan) {
+TEST(Saves, KillsDuringSavesLeaveNoTemporaryFileOnceTheNextSaveRan) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     std::mt19937 random(10);

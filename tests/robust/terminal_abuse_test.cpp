@@ -48,7 +48,7 @@ const Screen Screens[] = {
     {"reset_tool", CleanBinary, ToClean, "Choose the list", "Escape", ""},
 };
 
-class RobustGarbage : public ::testing::TestWithParam<Screen> {
+class TerminalAbuseGarbage : public ::testing::TestWithParam<Screen> {
 protected:
     void SetUp() override {
         if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
@@ -66,7 +66,7 @@ protected:
     Pane pane_;
 };
 
-TEST_P(RobustGarbage, InputThatIsNoKeyChangesNothing) {
+TEST_P(TerminalAbuseGarbage, InputThatIsNoKeyChangesNothing) {
     const Screen& s = GetParam();
     pane_.Start(folder_, s.binary);
     ASSERT_TRUE(s.reach(pane_));
@@ -75,7 +75,7 @@ TEST_P(RobustGarbage, InputThatIsNoKeyChangesNothing) {
     ExpectStillThereAndAnswering(pane_, s);
 }
 
-TEST_P(RobustGarbage, ResizeStormsAndATooSmallTerminal) {
+TEST_P(TerminalAbuseGarbage, ResizeStormsAndATooSmallTerminal) {
     const Screen& s = GetParam();
     pane_.Start(folder_, s.binary);
     ASSERT_TRUE(s.reach(pane_));
@@ -94,7 +94,7 @@ TEST_P(RobustGarbage, ResizeStormsAndATooSmallTerminal) {
     ExpectStillThereAndAnswering(pane_, s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, RobustGarbage, ::testing::ValuesIn(Screens),
+INSTANTIATE_TEST_SUITE_P(Screens, TerminalAbuseGarbage, ::testing::ValuesIn(Screens),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // After a flood the type-ahead may still be full, and a full one drops keys,
@@ -125,9 +125,9 @@ struct Burst {
 
 void PrintTo(const Burst& b, std::ostream* os) { *os << b.name; }
 
-class RobustBurst : public ::testing::TestWithParam<Burst> {};
+class TerminalAbuseBurst : public ::testing::TestWithParam<Burst> {};
 
-TEST_P(RobustBurst, TheLastKeyOfABurstActs) {
+TEST_P(TerminalAbuseBurst, TheLastKeyOfABurstActs) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     const Burst& b = GetParam();
     Folder folder;
@@ -149,12 +149,12 @@ const Burst Bursts[] = {
     {"play", ToPlay, "\x1b[D", "\x1b", "Score  Lev."},
 };
 
-INSTANTIATE_TEST_SUITE_P(Screens, RobustBurst, ::testing::ValuesIn(Bursts),
+INSTANTIATE_TEST_SUITE_P(Screens, TerminalAbuseBurst, ::testing::ValuesIn(Bursts),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Random bytes are mostly keys: on the screens that only Esc leaves they may
 // steer and drop, but must not end the level or the tool.
-TEST(RobustFlood, RandomBytesDuringPlayNeverEndTheLevelOnTheirOwn) {
+TEST(TerminalAbuseFlood, RandomBytesDuringPlayNeverEndTheLevelOnTheirOwn) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     Pane pane;
@@ -173,7 +173,7 @@ TEST(RobustFlood, RandomBytesDuringPlayNeverEndTheLevelOnTheirOwn) {
     EscapeReaches(pane, "Score  Lev.");
 }
 
-TEST(RobustFlood, KeyFloodsDuringPlayAndInTheResetTool) {
+TEST(TerminalAbuseFlood, KeyFloodsDuringPlayAndInTheResetTool) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     {
         Folder folder;

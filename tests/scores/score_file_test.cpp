@@ -38,14 +38,14 @@ std::vector<std::uint8_t> Repeat(const std::vector<std::uint8_t>& record, int ti
     return bytes;
 }
 
-class ScoresFile : public ::testing::Test {
+class ScoreFile : public ::testing::Test {
 protected:
     TempFolder folder_;
 };
 
 }  // namespace
 
-TEST(ScoresDefaults, TableOfScoresLengthsAndNames) {
+TEST(ScoreFileDefaults, TableOfScoresLengthsAndNames) {
     const scores::ScoreList list = scores::DefaultScoreList();
     const std::uint16_t scoresWanted[12] = {100, 90, 80, 70, 60, 50, 40, 30, 25, 20, 15, 10};
     const int lengths[12] = {12, 13, 13, 13, 13, 13, 13, 13, 13, 12, 12, 12};
@@ -67,7 +67,7 @@ TEST(ScoresDefaults, TableOfScoresLengthsAndNames) {
     EXPECT_EQ(words.size(), 12u);
 }
 
-TEST_F(ScoresFile, SavedDefaultsAreExactBytesAndReadBack) {
+TEST_F(ScoreFile, SavedDefaultsAreExactBytesAndReadBack) {
     scores::SaveScoreList(3, scores::DefaultScoreList());
     EXPECT_EQ(folder_.Files(), std::vector<std::string>{"tmbKfile.dat"});
     const auto bytes = TempFolder::ReadBytes("tmbKfile.dat");
@@ -86,7 +86,7 @@ TEST_F(ScoresFile, SavedDefaultsAreExactBytesAndReadBack) {
     }
 }
 
-TEST_F(ScoresFile, FieldsDecodeAsStoredAndJunkAfterTheNameIsIgnored) {
+TEST_F(ScoreFile, FieldsDecodeAsStoredAndJunkAfterTheNameIsIgnored) {
     // 40000 is unsigned, -3 signed; the 250 bytes after "Maria" are junk.
     auto bytes = Repeat(Record(7, "x", 2), 12);
     const auto first = Record(40000, "Maria", -3, 0xAB);
@@ -99,7 +99,7 @@ TEST_F(ScoresFile, FieldsDecodeAsStoredAndJunkAfterTheNameIsIgnored) {
     EXPECT_EQ(list[11].Score, 7);
 }
 
-TEST_F(ScoresFile, NameBytesPastTheLengthAreWrittenAsZeros) {
+TEST_F(ScoreFile, NameBytesPastTheLengthAreWrittenAsZeros) {
     scores::ScoreList list = scores::DefaultScoreList();
     list[0].Name.Chars.fill('#');
     list[0].Name.Length = 3;
@@ -111,7 +111,7 @@ TEST_F(ScoresFile, NameBytesPastTheLengthAreWrittenAsZeros) {
     for (int i = 6; i < 258; ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
 }
 
-TEST_F(ScoresFile, ThirteenRecordsReadAsTwelveAndSaveAsTwelve) {
+TEST_F(ScoreFile, ThirteenRecordsReadAsTwelveAndSaveAsTwelve) {
     auto bytes = Repeat(Record(50, "Old", 4), 12);
     const auto extra = Record(999, "Thirteenth", 9);
     bytes.insert(bytes.end(), extra.begin(), extra.end());
@@ -122,7 +122,7 @@ TEST_F(ScoresFile, ThirteenRecordsReadAsTwelveAndSaveAsTwelve) {
     EXPECT_EQ(TempFolder::ReadBytes("tmbDfile.dat"), Repeat(Record(50, "Old", 4), 12));
 }
 
-TEST_F(ScoresFile, BothSpellingsReachOneFile) {
+TEST_F(ScoreFile, BothSpellingsReachOneFile) {
     scores::SaveScoreListAs("TMbPFILE.dat", scores::DefaultScoreList());
     scores::ScoreList list = scores::LoadScoreList(1);
     EXPECT_EQ(list[0].Score, 100);
@@ -133,15 +133,15 @@ TEST_F(ScoresFile, BothSpellingsReachOneFile) {
     EXPECT_EQ(scores::LoadScoreListFrom("tmbpfile.DAT")[0].Score, 123);
 }
 
-using ScoresFileDeath = ScoresFile;
+using ScoreFileDeath = ScoreFile;
 
-TEST_F(ScoresFileDeath, MissingAndShortFilesEndTheProgram) {
+TEST_F(ScoreFileDeath, MissingAndShortFilesEndTheProgram) {
     EXPECT_EXIT(scores::LoadScoreList(1), ::testing::ExitedWithCode(2), "Runtime error 2: tmbPfile.dat");
     TempFolder::WriteBytes("tmbmfile.dat", std::vector<std::uint8_t>(3119, 0));
     EXPECT_EXIT(scores::LoadScoreList(2), ::testing::ExitedWithCode(100), "Runtime error 100: tmbmfile.dat");
 }
 
-TEST_F(ScoresFileDeath, FailedWriteLeavesTheOldFileIntact) {
+TEST_F(ScoreFileDeath, FailedWriteLeavesTheOldFileIntact) {
     auto old = Repeat(Record(77, "Keep me", 5), 12);
     TempFolder::WriteBytes("tmbKfile.dat", old);
     const auto saveUnderSizeLimit = [] {
@@ -154,7 +154,7 @@ TEST_F(ScoresFileDeath, FailedWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(folder_.Files(), std::vector<std::string>{"tmbKfile.dat"});  // no temporary file left
 }
 
-TEST_F(ScoresFileDeath, ReadOnlyFolderRefusesTheSave) {
+TEST_F(ScoreFileDeath, ReadOnlyFolderRefusesTheSave) {
     auto old = Repeat(Record(77, "Keep me", 5), 12);
     TempFolder::WriteBytes("tmbKfile.dat", old);
     std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
@@ -178,7 +178,7 @@ scores::ScoreEntry Entry(std::uint16_t score, const char* name) {
 // A result typed at one game's name entry while other programs saved the
 // same list: what they saved stays, and the result goes where the ranking
 // rule puts it in the list as it stands now.
-TEST_F(ScoresFile, ASavedResultIsPlacedIntoTheListAsItStandsNow) {
+TEST_F(ScoreFile, ASavedResultIsPlacedIntoTheListAsItStandsNow) {
     const scores::ScoreList loaded = scores::DefaultScoreList();
     scores::ScoreList shown = loaded;
     const scores::ScoreEntry mine = Entry(85, "Mine");

@@ -15,7 +15,7 @@ using testing_support::TempFolder;
 
 namespace {
 
-class ScoresScreen : public ::testing::Test {
+class ScoreScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         for (std::uint16_t mode = 1; mode <= 4; ++mode) scores::SaveScoreList(mode, scores::DefaultScoreList());
@@ -39,7 +39,7 @@ protected:
 }  // namespace
 
 
-TEST(ScoresPlacement, WhereATotalEntersTheList) {
+TEST(ScoreScreenPlacement, WhereATotalEntersTheList) {
     struct Case {
         std::int16_t Total;
         int Rank;
@@ -58,7 +58,7 @@ TEST(ScoresPlacement, WhereATotalEntersTheList) {
     }
 }
 
-TEST(ScoresPlacement, ZerosAndUnsignedScores) {
+TEST(ScoreScreenPlacement, ZerosAndUnsignedScores) {
     scores::ScoreList zeros{};
     EXPECT_EQ(scores::PlaceResult(zeros, 1, 0), 0);
     EXPECT_EQ(scores::PlaceResult(zeros, 1, -1), 0);
@@ -69,7 +69,7 @@ TEST(ScoresPlacement, ZerosAndUnsignedScores) {
     EXPECT_EQ(scores::PlaceResult(high, 1, 32767), 2);
 }
 
-TEST_F(ScoresScreen, WhatTheListShows) {
+TEST_F(ScoreScreen, WhatTheListShows) {
     pc_.PushText("Ann\r");
     Show(console::lang::English, 2, 4, 95);
     struct Cell {
@@ -125,7 +125,7 @@ TEST_F(ScoresScreen, WhatTheListShows) {
     for (int y = 4; y <= 8; ++y) EXPECT_EQ(snapshot_.At(4, y), 219) << y;
 }
 
-TEST_F(ScoresScreen, NameIsTypedOnTheNewRowAndSaved) {
+TEST_F(ScoreScreen, NameIsTypedOnTheNewRowAndSaved) {
     struct Case {
         std::int16_t Total;
         int Rank, X, Y;
@@ -146,7 +146,7 @@ TEST_F(ScoresScreen, NameIsTypedOnTheNewRowAndSaved) {
     }
 }
 
-TEST_F(ScoresScreen, EscFirstSavesTheDefaultName) {
+TEST_F(ScoreScreen, EscFirstSavesTheDefaultName) {
     pc_.PushKeys({27});
     Show(console::lang::English, 4, 2, 95);
     EXPECT_EQ(state_.QuitRequested, 1);
@@ -154,7 +154,7 @@ TEST_F(ScoresScreen, EscFirstSavesTheDefaultName) {
     EXPECT_EQ(std::string(scores::LoadScoreList(4)[1].Name.View()), "Jan Klaasen");
 }
 
-TEST_F(ScoresScreen, WithoutAPlaceItWaitsForOneKeyAndWritesNothing) {
+TEST_F(ScoreScreen, WithoutAPlaceItWaitsForOneKeyAndWritesNothing) {
     TempFolder::WriteBytes("tmbKfile.dat", TempFolder::ReadBytes("tmbPfile.dat"));  // same bytes, other spelling
     const auto before = TempFolder::ReadBytes("tmbKfile.dat");
     const auto modified = std::filesystem::last_write_time("tmbKfile.dat");
@@ -168,7 +168,7 @@ TEST_F(ScoresScreen, WithoutAPlaceItWaitsForOneKeyAndWritesNothing) {
     EXPECT_EQ(ListText(4, 4, 3), "1  ");
 }
 
-TEST_F(ScoresScreen, NumbersEndInOneColumn) {
+TEST_F(ScoreScreen, NumbersEndInOneColumn) {
     scores::ScoreList list = scores::DefaultScoreList();
     list[0].Score = 1000;
     list[1].Score = 5;
@@ -186,7 +186,7 @@ TEST_F(ScoresScreen, NumbersEndInOneColumn) {
     EXPECT_EQ(ListText(70, 4, 2), "-3");
 }
 
-TEST_F(ScoresScreen, HeadingAndTitlesPerLanguage) {
+TEST_F(ScoreScreen, HeadingAndTitlesPerLanguage) {
     struct Case {
         std::uint8_t Language;
         std::uint16_t Mode;
@@ -222,7 +222,7 @@ TEST_F(ScoresScreen, HeadingAndTitlesPerLanguage) {
     }
 }
 
-TEST_F(ScoresScreen, DirectBannerWhenTheScreenDoesNotReadBack) {
+TEST_F(ScoreScreen, DirectBannerWhenTheScreenDoesNotReadBack) {
     pc_.SetScreenReadsBack(false);
     pc_.PushKeys({' '});
     Show(console::lang::English, 2, 1, 0, 1);
@@ -270,7 +270,7 @@ std::vector<std::uint16_t> Heard(const platform::HeadlessMachine& pc) {
 
 }  // namespace
 
-TEST_F(ScoresScreen, TonesOfBannerBarAndEntries) {
+TEST_F(ScoreScreen, TonesOfBannerBarAndEntries) {
     pc_.PushKeys({' '});
     Show(console::lang::English, 1, 1, 0);
     EXPECT_EQ(Heard(pc_), ExpectedTones(400));
@@ -297,7 +297,7 @@ TEST_F(ScoresScreen, TonesOfBannerBarAndEntries) {
     EXPECT_NEAR(quiet.NowMs(), loud.NowMs(), 1.0);  // same timing without sound
 }
 
-TEST_F(ScoresScreen, BarTextsWhileTheBarSweeps) {
+TEST_F(ScoreScreen, BarTextsWhileTheBarSweeps) {
     // Stop the run just after the last bar step starts: the bar stands on row 22.
     double lastBarMs = 0;
     {
@@ -345,7 +345,7 @@ TEST_F(ScoresScreen, BarTextsWhileTheBarSweeps) {
     }
 }
 
-TEST_F(ScoresScreen, ShortFileEndsTheGameBeforeDrawing) {
+TEST_F(ScoreScreen, ShortFileEndsTheGameBeforeDrawing) {
     TempFolder::WriteBytes("tmbmfile.dat", std::vector<std::uint8_t>(3119, 1));
     EXPECT_EXIT(Show(console::lang::English, 2, 1, 50), ::testing::ExitedWithCode(100), "Runtime error 100");
 }

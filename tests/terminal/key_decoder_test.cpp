@@ -51,9 +51,9 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-class TermKeyForms : public ::testing::TestWithParam<KeyCase> {};
+class KeyDecoderForms : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(TermKeyForms, DecodeToPcCodes) {
+TEST_P(KeyDecoderForms, DecodeToPcCodes) {
     const KeyCase& c = GetParam();
     EXPECT_EQ(Decode(c.bytes), c.codes) << c.name;
 }
@@ -93,7 +93,7 @@ const KeyCase KnownKeys[] = {
     {"two Esc", "\033\033", {27, 27}},
     {"Esc then Enter", "\033\r", {27, 13}},
 };
-INSTANTIATE_TEST_SUITE_P(Known, TermKeyForms, ::testing::ValuesIn(KnownKeys));
+INSTANTIATE_TEST_SUITE_P(Known, KeyDecoderForms, ::testing::ValuesIn(KnownKeys));
 
 // Everything here must vanish without a trace: no Esc, no letters.
 const KeyCase DroppedWhole[] = {
@@ -135,7 +135,7 @@ const KeyCase DroppedWhole[] = {
     {"control-range glyph typed", "\xe2\x98\xba", {}},
     {"Ctrl+letters without a PC meaning", "\x01\x02\x1c\x00"s, {}},
 };
-INSTANTIATE_TEST_SUITE_P(Dropped, TermKeyForms, ::testing::ValuesIn(DroppedWhole));
+INSTANTIATE_TEST_SUITE_P(Dropped, KeyDecoderForms, ::testing::ValuesIn(DroppedWhole));
 
 // Bytes after a dropped or broken sequence are keys again.
 const KeyCase Recovery[] = {
@@ -147,9 +147,9 @@ const KeyCase Recovery[] = {
     {"OSC swallows its letters", "\033]0;title\aok", {'o', 'k'}},
     {"mixed", "a\033[1;5Cb\033OPc\xc3\xa9\033[<35;1;1Md", {'a', 'b', 0, 59, 'c', 130, 'd'}},
 };
-INSTANTIATE_TEST_SUITE_P(Recovery, TermKeyForms, ::testing::ValuesIn(Recovery));
+INSTANTIATE_TEST_SUITE_P(Recovery, KeyDecoderForms, ::testing::ValuesIn(Recovery));
 
-TEST(TermKeyDecoder, EscapeWaitsFor25msOfQuiet) {
+TEST(KeyDecoder, EscapeWaitsFor25msOfQuiet) {
     KeyDecoder decoder;
     decoder.Feed(0x1B);
     EXPECT_EQ(decoder.QuietNeededMs(), 25);
@@ -160,7 +160,7 @@ TEST(TermKeyDecoder, EscapeWaitsFor25msOfQuiet) {
     EXPECT_EQ(decoder.QuietNeededMs(), -1);
 }
 
-TEST(TermKeyDecoder, SequenceSplitAcrossReadsStillOneKey) {
+TEST(KeyDecoder, SequenceSplitAcrossReadsStillOneKey) {
     KeyDecoder decoder;
     for (const char c : std::string("\033[")) decoder.Feed(static_cast<std::uint8_t>(c));
     decoder.QuietFor(20);
@@ -170,7 +170,7 @@ TEST(TermKeyDecoder, SequenceSplitAcrossReadsStillOneKey) {
     EXPECT_EQ(Drain(decoder), (std::vector<int>{0, 80}));
 }
 
-TEST(TermKeyDecoder, UnfinishedSequenceGivenUpAfterQuiet) {
+TEST(KeyDecoder, UnfinishedSequenceGivenUpAfterQuiet) {
     KeyDecoder decoder;
     for (const char c : std::string("\033[12;4")) decoder.Feed(static_cast<std::uint8_t>(c));
     decoder.QuietFor(KeyDecoder::SequenceTimeoutMs - 1);
@@ -183,7 +183,7 @@ TEST(TermKeyDecoder, UnfinishedSequenceGivenUpAfterQuiet) {
 
 // A flood of random bytes: never an Esc except from a lone ESC byte, every
 // extended code a known scan code, and no event beyond the buffer.
-TEST(TermKeyDecoder, FloodOfMixedBytes) {
+TEST(KeyDecoder, FloodOfMixedBytes) {
     std::mt19937 random(1234);
     const std::string pieces[] = {"\033", "[", "O", "1", ";", "5", "~", "A", "\xc3", "\xa9", "\x80",
                                   "\033[A", "\033[1;5A", "]", "\a", "\\", "x", "\r", "\x7f", "\xff"};

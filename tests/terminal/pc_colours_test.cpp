@@ -10,7 +10,7 @@ using platform::PcPalette;
 using platform::PcToXterm256;
 using platform::Xterm256Rgb;
 
-TEST(TermColours, BrownStaysBrownIn256Colours) {
+TEST(PcColours, BrownStaysBrownIn256Colours) {
     const platform::Rgb brown = Xterm256Rgb(PcToXterm256[6]);
     // Brown: red well above green, green well above blue; dark yellow would
     // have green close to red.
@@ -20,7 +20,7 @@ TEST(TermColours, BrownStaysBrownIn256Colours) {
     EXPECT_EQ(PcToXterm256[14], 227);  // yellow stays yellow
 }
 
-TEST(TermColours, Every256ColourPickIsCloseAndDistinct) {
+TEST(PcColours, Every256ColourPickIsCloseAndDistinct) {
     for (int pc = 0; pc < 16; ++pc) {
         const int index = PcToXterm256[static_cast<std::size_t>(pc)];
         EXPECT_GE(index, 16) << pc;  // never the themable first sixteen
@@ -32,7 +32,7 @@ TEST(TermColours, Every256ColourPickIsCloseAndDistinct) {
     EXPECT_EQ(PcToXterm256[15], 231);
 }
 
-TEST(TermColours, AttributeBytesPerTerminalKind) {
+TEST(PcColours, AttributeBytesPerTerminalKind) {
     struct Case {
         std::uint8_t attr;
         ColourMode mode;

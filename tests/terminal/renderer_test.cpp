@@ -227,7 +227,7 @@ void ExpectShows(const Vt& vt, const TextScreen& screen, ColourMode mode, Termin
 // Random screens changed bit by bit: after every frame the terminal shows the
 // screen, each frame is one write, the terminal never scrolls, and the cursor
 // shows exactly where the cell under it has fg != bg.
-TEST(TermRenderer, TerminalAlwaysShowsTheScreen) {
+TEST(Renderer, TerminalAlwaysShowsTheScreen) {
     struct Case {
         ColourMode mode;
         Terminal term;
@@ -281,7 +281,7 @@ TEST(TermRenderer, TerminalAlwaysShowsTheScreen) {
     }
 }
 
-class TermRendererSmall : public ::testing::Test {
+class RendererSmall : public ::testing::Test {
 protected:
     void SetUp() override {
         renderer_.Configure(TerminalCaps{}, ColourMode::Ansi16);
@@ -296,7 +296,7 @@ protected:
     TextScreen screen_;
 };
 
-TEST_F(TermRendererSmall, NothingChangedWritesNothing) {
+TEST_F(RendererSmall, NothingChangedWritesNothing) {
     renderer_.Frame(screen_, 1, 1);
     EXPECT_EQ(out_.writes, 0);
     screen_.SetCell(5, 5, '.', 0x1E);  // same content, new generation
@@ -304,7 +304,7 @@ TEST_F(TermRendererSmall, NothingChangedWritesNothing) {
     EXPECT_EQ(out_.writes, 0);
 }
 
-TEST_F(TermRendererSmall, ChangedCellsOnlyWithShortGapsBridged) {
+TEST_F(RendererSmall, ChangedCellsOnlyWithShortGapsBridged) {
     // Two cells two apart in one look: one jump, the gap written over;
     // a far cell on the same row: a column move; no colour sent again.
     screen_.SetCell(10, 3, 'a', 0x1E);
@@ -316,7 +316,7 @@ TEST_F(TermRendererSmall, ChangedCellsOnlyWithShortGapsBridged) {
     EXPECT_EQ(sent, "\033[3;10Ha..b\033[60Gc\033[1;1H");
 }
 
-TEST_F(TermRendererSmall, LookSentOnlyWhenItChanges) {
+TEST_F(RendererSmall, LookSentOnlyWhenItChanges) {
     screen_.SetCell(1, 2, 'x', 0x9F);  // blinking white on blue
     screen_.SetCell(2, 2, 'y', 0x9F);
     screen_.SetCell(3, 2, 'z', 0x1E);  // blink off: reset, colours again
@@ -335,7 +335,7 @@ TEST_F(TermRendererSmall, LookSentOnlyWhenItChanges) {
     EXPECT_EQ(out_.Take(), "");
 }
 
-TEST(TermRendererMoves, OnlyFullAddressesWithAttributesOnWhereMovingInThemIsUnsafe) {
+TEST(RendererMoves, OnlyFullAddressesWithAttributesOnWhereMovingInThemIsUnsafe) {
     for (const bool msgr : {true, false}) {
         Capture out;
         Renderer renderer(Capture::Sink, &out);
@@ -359,7 +359,7 @@ TEST(TermRendererMoves, OnlyFullAddressesWithAttributesOnWhereMovingInThemIsUnsa
     }
 }
 
-TEST_F(TermRendererSmall, TooSmallAskedToEnlargeThenDrawnAgain) {
+TEST_F(RendererSmall, TooSmallAskedToEnlargeThenDrawnAgain) {
     renderer_.SetSize(10, 30);
     renderer_.Frame(screen_, 1, 1);
     Vt small(10, 30, true);
@@ -381,7 +381,7 @@ TEST_F(TermRendererSmall, TooSmallAskedToEnlargeThenDrawnAgain) {
     ExpectShows(vt, screen_, ColourMode::Ansi16, {25, 80, true}, false);
 }
 
-TEST_F(TermRendererSmall, TheEnlargeRequestFollowsTheProgramsWordsWhileSmall) {
+TEST_F(RendererSmall, TheEnlargeRequestFollowsTheProgramsWordsWhileSmall) {
     using namespace platform::literals;
     struct Words {
         platform::EnlargeRequest now;
@@ -415,7 +415,7 @@ namespace {
 
 // Real terminfo entries: the colour mode each allows, and no padding ($<5>)
 // reaching the terminal as text.
-TEST(TermRendererTerminfo, ModesAndNoPaddingInTheOutput) {
+TEST(RendererTerminfo, ModesAndNoPaddingInTheOutput) {
     struct Case {
         const char* name;
         ColourMode mode;
@@ -452,7 +452,7 @@ namespace {
 
 // The colour form each terminal gets, as bytes: two cells changed on a
 // screen drawn before, yellow on blue then black on light grey.
-TEST(TermRendererTerminfo, ColourFormByTerminal) {
+TEST(RendererTerminfo, ColourFormByTerminal) {
     struct Case {
         const char* name;
         ColourMode mode;

@@ -28,9 +28,9 @@ std::string ReadAll(const std::string& path) {
 
 // The program under test: a brown frame, then every key code into a file
 // until 'q'. Runs only when started by the tests below.
-TEST(TermProcessChild, Run) {
+TEST(TerminalProcessChild, Run) {
     const char* out = std::getenv("TMB_TERM_CHILD");
-    if (out == nullptr) GTEST_SKIP() << "started by TermProcess tests only";
+    if (out == nullptr) GTEST_SKIP() << "started by TerminalProcess tests only";
     platform::SilentSpeaker speaker;
     platform::TerminalMachine pc(speaker);
     auto& con = pc.Console();
@@ -52,7 +52,7 @@ TEST(TermProcessChild, Run) {
     std::fclose(file);
 }
 
-class TermProcess : public ::testing::Test {
+class TerminalProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
@@ -71,7 +71,7 @@ protected:
         char self[4096] = {};
         ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
         const std::string command = "TERM=tmux-256color TMB_TERM_CHILD=" + dir_ + "/keys " + self +
-                                    " --gtest_filter=TermProcessChild.Run; echo $? > " + dir_ +
+                                    " --gtest_filter=TerminalProcessChild.Run; echo $? > " + dir_ +
                                     "/status; stty -a > " + dir_ + "/stty; sleep 60";
         ASSERT_EQ(Tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
         ASSERT_TRUE(WaitFor("keys"));
@@ -95,7 +95,7 @@ protected:
     testing_support::TmuxServer tmux_{"tmbterm"};
 };
 
-TEST_F(TermProcess, DrawsDecodesAndRestoresOnNormalEnd) {
+TEST_F(TerminalProcess, DrawsDecodesAndRestoresOnNormalEnd) {
     Start();
     const std::string pane = Capture();
     EXPECT_NE(pane.find("╔═╗ ☼↑"), std::string::npos) << pane;
@@ -115,7 +115,7 @@ TEST_F(TermProcess, DrawsDecodesAndRestoresOnNormalEnd) {
     EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
 }
 
-TEST_F(TermProcess, RestoresOnSigterm) {
+TEST_F(TerminalProcess, RestoresOnSigterm) {
     Start();
     const std::string keys = ReadAll(dir_ + "/keys");
     const int pid = std::atoi(keys.c_str() + 4);
