@@ -66,13 +66,15 @@ protected:
     }
     int Tmux(const std::string& args) { return tmux_.Status(args); }
     // Starts the program; afterwards the shell records its exit status and
-    // the terminal modes.
+    // the terminal modes, the modes last and whole, so once they are there
+    // everything is.
     void Start() {
         char self[4096] = {};
         ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
         const std::string command = "TERM=tmux-256color TMB_TERM_CHILD=" + dir_ + "/keys " + self +
                                     " --gtest_filter=TerminalProcessChild.Run; echo $? > " + dir_ +
-                                    "/status; stty -a > " + dir_ + "/stty; sleep 60";
+                                    "/status; stty -a > " + dir_ + "/stty.tmp; mv " + dir_ + "/stty.tmp " + dir_ +
+                                    "/stty; sleep 60";
         ASSERT_EQ(Tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
         ASSERT_TRUE(WaitFor("keys"));
         // The first frame is out once the program waits for keys.
@@ -107,7 +109,6 @@ TEST_F(TerminalProcess, DrawsDecodesAndRestoresOnNormalEnd) {
     Tmux("send-keys -t t -l \"$(printf '\\033[12;40R')x\"");
     Tmux("send-keys -t t q");
     ASSERT_TRUE(WaitFor("stty"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(ReadAll(dir_ + "/keys").substr(ReadAll(dir_ + "/keys").find('\n') + 1), "0 72 0 59 130 120 ");
     EXPECT_EQ(ReadAll(dir_ + "/status"), "0\n");
     const std::string modes = ReadAll(dir_ + "/stty");
@@ -122,7 +123,6 @@ TEST_F(TerminalProcess, RestoresOnSigterm) {
     ASSERT_GT(pid, 0);
     kill(pid, SIGTERM);
     ASSERT_TRUE(WaitFor("stty"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(ReadAll(dir_ + "/status"), "143\n");
     const std::string modes = ReadAll(dir_ + "/stty");
     EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
