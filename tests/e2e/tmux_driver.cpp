@@ -57,34 +57,30 @@ void TmuxPane::Start(const fs::path& folder, const std::string& binary) {
                           << "echo \"E2E-MODES=$(stty -a | tr -s ' ;' '\\n' | "
                              "grep -E '^-?(icanon|echo|isig|icrnl|opost)$' | tr '\\n' ' ')\"\n"
                           << "exec sleep 600\n";
-    Tmux("start-server \\; set -g default-terminal tmux-256color \\; set -g status off \\; "
-         "new-session -d -x 80 -y 25 -s s " +
-         Quote("sh " + Quote(script.string())));
+    pane_.Open("sh " + Quote(script.string()), 80, 25,
+               "start-server \\; set -g default-terminal tmux-256color \\; set -g status off \\; ");
 }
 
 void TmuxPane::Keys(std::initializer_list<const char*> keys) {
-    for (const char* key : keys) Tmux(std::string("send-keys -t s ") + key);
+    for (const char* key : keys) pane_.Keys(key);
 }
 
-void TmuxPane::Type(const std::string& text) { Tmux("send-keys -t s -l " + Quote(text)); }
+void TmuxPane::Type(const std::string& text) { pane_.Literal(text); }
 
-void TmuxPane::Resize(int columns, int rows) {
-    Tmux("set-option -t s window-size manual \\; resize-window -t s -x " + std::to_string(columns) + " -y " +
-         std::to_string(rows));
-}
+void TmuxPane::Resize(int columns, int rows) { pane_.Resize(columns, rows); }
 
 ScreenGrid TmuxPane::Capture() {
-    last_ = ScreenGrid::Parse(Tmux("capture-pane -p -e -N -t s"));
+    last_ = ScreenGrid::Parse(pane_.Capture("-e -N"));
     return last_;
 }
 
-std::string TmuxPane::CapturePlain() { return Tmux("capture-pane -p -t s"); }
+std::string TmuxPane::CapturePlain() { return pane_.Capture(); }
 
 void TmuxPane::Keep(const std::string& name) {
     const char* folder = std::getenv("E2E_KEEP_CAPTURES");
     if (folder == nullptr || *folder == '\0') return;
     std::filesystem::create_directories(folder);
-    std::ofstream(std::filesystem::path(folder) / (name + ".txt")) << Tmux("capture-pane -p -e -t s");
+    std::ofstream(std::filesystem::path(folder) / (name + ".txt")) << pane_.Capture("-e");
 }
 
 bool TmuxPane::WaitFor(const std::string& what, const std::function<bool(const ScreenGrid&)>& ready,

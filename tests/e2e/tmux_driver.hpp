@@ -75,9 +75,7 @@ public:
     const ScreenGrid& Last() const { return last_; }
 
 private:
-    std::string Tmux(const std::string& args) { return server_.Run(args); }
-
-    testing_support::TmuxServer server_{"tmbe2e"};
+    testing_support::TmuxPane pane_{"tmbe2e"};
     ScreenGrid last_;
 };
 

@@ -111,9 +111,8 @@ public:
                               << "echo $? >" << r << "status.tmp; stty -a >" << r << "modes 2>&1; mv " << r
                               << "status.tmp " << r << "status\n"
                               << "exec sleep 600\n";
-        Tmux("new-session -d -s r -x " + std::to_string(width) + " -y " + std::to_string(height) +
-             " \"sh '" + script.string() + "'\"");
-        Tmux("set-option -t r window-size manual");
+        pane_.Open("sh '" + script.string() + "'", width, height);
+        pane_.KeepSize();
         for (int i = 0; i < 200 && !fs::exists(root_ / "pid"); ++i) Sleep(10);
     }
 
@@ -129,12 +128,8 @@ public:
     std::string Modes() const { return Slurp(root_ / "modes"); }
     std::string Stderr() const { return Slurp(root_ / "stderr"); }
 
-    void Keys(const std::string& keys) { Tmux("send-keys -t r " + keys); }
-    void Text(const std::string& text) {
-        std::string quoted;
-        for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        Tmux("send-keys -t r -l -- '" + quoted + "'");
-    }
+    void Keys(const std::string& keys) { pane_.Keys(keys); }
+    void Text(const std::string& text) { pane_.Literal(text); }
     // Raw bytes, whatever they are; each piece goes whole in one send, so an
     // escape sequence is never cut by a pause.
     void Bytes(const std::vector<std::string>& pieces) {
@@ -142,7 +137,7 @@ public:
         char hex[4];
         for (std::size_t i = 0; i <= pieces.size(); ++i) {
             if (i == pieces.size() || (args.size() > 600 && !args.empty())) {
-                if (!args.empty()) Tmux("send-keys -t r -H" + args);
+                if (!args.empty()) pane_.Hex(args);
                 args.clear();
             }
             if (i == pieces.size()) break;
@@ -152,12 +147,10 @@ public:
             }
         }
     }
-    void Resize(int width, int height) {
-        Tmux("resize-window -t r -x " + std::to_string(width) + " -y " + std::to_string(height));
-    }
-    std::string Capture() { return Tmux("capture-pane -p -t r"); }
+    void Resize(int width, int height) { pane_.Resize(width, height); }
+    std::string Capture() { return pane_.Capture(); }
     // A tmux format of the pane, such as "#{alternate_on}".
-    std::string Format(const std::string& format) { return Tmux("display-message -p -t r '" + format + "'"); }
+    std::string Format(const std::string& format) { return pane_.Format(format); }
     // Waits until the pane shows `text`; on timeout a failure with the screen.
     bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
         std::string screen;
@@ -188,9 +181,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    std::string Tmux(const std::string& args) { return server_.Run(args); }
-
-    testing_support::TmuxServer server_{"tmbrobust"};
+    testing_support::TmuxPane pane_{"tmbrobust"};
     fs::path root_;
 };
 

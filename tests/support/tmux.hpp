@@ -1,6 +1,7 @@
 // A tmux server of a test's own: a private socket (never the user's server),
 // no configuration file, UTF-8 panes; killed, socket and all, at the end.
-// The test drivers of every folder build their panes on it.
+// The process tests drive it directly; the e2e and robust drivers through
+// TmuxPane, a pane of its own on such a server.
 #pragma once
 
 #include <sys/wait.h>
@@ -67,6 +68,47 @@ private:
     }
 
     std::string socket_;
+};
+
+// The one pane of a session on a server of its own: what a driver does to a
+// program from outside (keys, text, raw bytes, sizes) and how it reads the
+// pane back. What runs in it and how its end is seen is the driver's.
+class TmuxPane {
+public:
+    explicit TmuxPane(const std::string& socketPrefix) : server_(socketPrefix) {}
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    // Opens the pane, columns x rows, running the shell command `command`;
+    // `setup` is tmux commands to run first, each followed by " \\; ".
+    void Open(const std::string& command, int columns, int rows, const std::string& setup = "") {
+        Run(setup + "new-session -d -s " + Target + " -x " + std::to_string(columns) + " -y " +
+            std::to_string(rows) + " " + Quote(command));
+    }
+    // tmux key names ("Enter", "F1", "C-c"), separated by spaces.
+    void Keys(const std::string& keys) { Run("send-keys -t " + Target + " " + keys); }
+    // Text as it stands.
+    void Literal(const std::string& text) { Run("send-keys -t " + Target + " -l -- " + Quote(text)); }
+    // Bytes as hex pairs (" 1b 5b 41"), in one send.
+    void Hex(const std::string& pairs) { Run("send-keys -t " + Target + " -H" + pairs); }
+    // From now on the pane keeps its size whatever clients attach.
+    void KeepSize() { Run("set-option -t " + Target + " window-size manual"); }
+    // A new size, kept.
+    void Resize(int columns, int rows) {
+        Run("set-option -t " + Target + " window-size manual \\; resize-window -t " + Target + " -x " +
+            std::to_string(columns) + " -y " + std::to_string(rows));
+    }
+    // The pane's text; `flags` as for capture-pane ("-e" for colours).
+    std::string Capture(const std::string& flags = "") {
+        return Run("capture-pane -p " + (flags.empty() ? "" : flags + " ") + "-t " + Target);
+    }
+    // A tmux format of the pane, such as "#{alternate_on}".
+    std::string Format(const std::string& format) { return Run("display-message -p -t " + Target + " " + Quote(format)); }
+private:
+    std::string Run(const std::string& args) { return server_.Run(args); }
+
+    static inline const std::string Target = "pane";
+    TmuxServer server_;
 };
 
 }  // namespace testing_support
