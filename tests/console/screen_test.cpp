@@ -6,10 +6,12 @@
 
 #include "console/screen.hpp"
 #include "platform/headless/headless_machine.hpp"
+#include "support/expect_screen.hpp"
 
 namespace {
 
 using platform::HeadlessMachine;
+using testing_support::ExpectScreen;
 
 struct Screen : ::testing::Test {
     HeadlessMachine pc;
@@ -58,22 +60,24 @@ TEST_F(Screen, DoubleFrameOnWholeScreenWritesCharactersOnlyAndNeverScrolls) {
 TEST_F(Screen, DoubleFrameDegenerateShapes) {
     // left = right: corners overwrite each other, one column of ║ between.
     console::DrawDoubleFrame(io, 5, 3, 5, 6);
-    EXPECT_EQ(pc.Text(5, 3, 1), "╗");
-    EXPECT_EQ(pc.Text(5, 4, 1), "║");
-    EXPECT_EQ(pc.Text(5, 5, 1), "║");
-    EXPECT_EQ(pc.Text(5, 6, 1), "╝");
-    EXPECT_EQ(pc.Text(4, 3, 3), " ╗ ");
+    ExpectScreen(pc, R"(
+ ╗
+ ║
+ ║
+ ╝)", 3, 4);
 
     // right < left: the edge loops write nothing, only the corners and sides.
     console::DrawDoubleFrame(io, 30, 10, 28, 12);
-    EXPECT_EQ(pc.Text(28, 10, 3), "╗ ╔");
-    EXPECT_EQ(pc.Text(28, 11, 3), "║ ║");
-    EXPECT_EQ(pc.Text(28, 12, 3), "╝ ╚");
+    ExpectScreen(pc, R"(
+╗ ╔
+║ ║
+╝ ╚)", 10, 28);
 
     // bottom < top: no sides.
     console::DrawDoubleFrame(io, 40, 20, 43, 19);
-    EXPECT_EQ(pc.Text(40, 19, 4), "╚══╝");
-    EXPECT_EQ(pc.Text(40, 20, 4), "╔══╗");
+    ExpectScreen(pc, R"(
+╚══╝
+╔══╗)", 19, 40);
     EXPECT_EQ(pc.Text(40, 21, 4), "    ");
 }
 
