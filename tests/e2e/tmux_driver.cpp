@@ -19,28 +19,21 @@ namespace e2e {
 using testing_support::Quote;
 
 GameFolder::GameFolder(std::uint8_t language) {
-    std::string pattern = (fs::temp_directory_path() / "tmbe2eXXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    if (Path().empty()) {
         ADD_FAILURE() << "mkdtemp failed";
         return;
     }
-    path_ = pattern;
-    const int status = std::system((Quote(SeedBinary) + " " + Quote(path_.string())).c_str());
+    const int status = std::system((Quote(SeedBinary) + " " + Quote(Path().string())).c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "tmbseed failed";
     SetLanguage(language);
 }
 
-GameFolder::~GameFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-}
-
 void GameFolder::SetLanguage(std::uint8_t language) const {
-    std::ofstream(path_ / "tumblang.dat", std::ios::binary).put(static_cast<char>(language));
+    std::ofstream(Path() / "tumblang.dat", std::ios::binary).put(static_cast<char>(language));
 }
 
 std::vector<std::uint8_t> GameFolder::Bytes(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
+    std::ifstream in(Path() / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

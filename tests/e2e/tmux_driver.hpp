@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/screen_grid.hpp"
+#include "support/temp_folder.hpp"
 #include "support/tmux.hpp"
 
 namespace e2e {
@@ -25,16 +26,15 @@ using testing_support::TmuxAvailable;
 class GameFolder {
 public:
     explicit GameFolder(std::uint8_t language = 3);
-    ~GameFolder();
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return scratch_.Path(); }
     void SetLanguage(std::uint8_t language) const;
     std::vector<std::uint8_t> Bytes(const std::string& name) const;
 
 private:
-    std::filesystem::path path_;
+    testing_support::ScratchFolder scratch_{"tmbe2e"};
 };
 
 class TmuxPane {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -59,15 +60,6 @@ std::vector<std::uint8_t> DefaultListBytes() {
 
 class CleanProcess : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tmbcleanXXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     // Starts tmbclean in a detached 80 x 25 tmux pane that stays after the end.
     static bool TmuxAvailable() { return testing_support::TmuxAvailable(); }
     bool StartInTmux(const std::string& firstText) {
@@ -100,7 +92,8 @@ protected:
     }
     void WriteLanguage(std::uint8_t language) { WriteBytes(folder_ / "tumblang.dat", {language}); }
 
-    fs::path folder_;
+    testing_support::ScratchFolder scratch_{"tmbclean"};
+    fs::path folder_ = scratch_.Path();
     testing_support::TmuxServer tmux_{"tmbclean"};
 };
 

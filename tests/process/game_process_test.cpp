@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -52,15 +55,17 @@ Outcome RunGame(const std::string& dir) {
 }
 
 struct GameProcess : ::testing::Test {
+    // A fresh folder each set-up: the table tests set up again for each case.
+    std::optional<testing_support::ScratchFolder> scratch;
     std::string root, dir;
     void SetUp() override {
-        char pattern[] = "/tmp/tmb-game-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        scratch.emplace("tmb-game-");
+        root = scratch->Path().string();
+        ASSERT_FALSE(root.empty());
         dir = root + "/play";
         ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     }
-    void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+    void TearDown() override { scratch.reset(); }
     void Put(const std::string& name, const std::string& bytes) {
         std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
     }

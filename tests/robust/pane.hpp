@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.hpp"
 #include "support/tmux.hpp"
 
 namespace robust {
@@ -54,17 +55,10 @@ inline std::chrono::milliseconds FloodTime(double shortSeconds = 3) {
 // A seeded game folder (English, default lists) removed afterwards.
 class Folder {
 public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "tmbrobustXXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-        path_ = root_ / "game";
-        Shell("'" + SeedBinary + "' '" + path_.string() + "'");
-    }
-    ~Folder() {
-        std::error_code ignored;
-        Shell("chmod -R u+rwx '" + root_.string() + "' 2>/dev/null");
-        fs::remove_all(root_, ignored);
-    }
+    Folder() { Shell("'" + SeedBinary + "' '" + path_.string() + "'"); }
+    // A test may have locked files and folders away: open them up again so
+    // that all goes.
+    ~Folder() { Shell("chmod -R u+rwx '" + root_.string() + "' 2>/dev/null"); }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     const fs::path& Path() const { return path_; }
@@ -83,7 +77,8 @@ public:
     }
 
 private:
-    fs::path root_, path_;
+    testing_support::ScratchFolder scratch_{"tmbrobust"};
+    fs::path root_ = scratch_.Path(), path_ = root_ / "game";
 };
 
 class Pane {

@@ -1,4 +1,5 @@
-// A fresh working directory for one test, removed afterwards.
+// Fresh folders for one test, removed afterwards: ScratchFolder for a test
+// that runs programs in it, TempFolder for one that works in it itself.
 #pragma once
 
 #include <unistd.h>
@@ -13,21 +14,35 @@
 
 namespace testing_support {
 
-class TempFolder {
+// A new folder of its own in the system's temporary folder, its name
+// starting with `prefix`; removed with all it holds at the end.
+class ScratchFolder {
 public:
-    TempFolder() {
-        old_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "tmbtestXXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        std::filesystem::current_path(path_);
+    explicit ScratchFolder(const std::string& prefix = "tmbtest") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
-    ~TempFolder() {
-        std::filesystem::current_path(old_);
+    ~ScratchFolder() {
+        if (path_.empty()) return;
         std::error_code ignored;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    // Empty when the folder could not be made.
     const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A scratch folder that is the working directory while it lasts.
+class TempFolder {
+public:
+    TempFolder() : old_(std::filesystem::current_path()) { std::filesystem::current_path(scratch_.Path()); }
+    ~TempFolder() { std::filesystem::current_path(old_); }
+    const std::filesystem::path& Path() const { return scratch_.Path(); }
 
     static std::vector<std::uint8_t> ReadBytes(const std::string& name) {
         std::ifstream in(name, std::ios::binary);
@@ -40,14 +55,15 @@ public:
     // Every entry of the folder, sorted (hidden temporary files included).
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
+        for (const auto& entry : std::filesystem::directory_iterator(Path()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
 private:
-    std::filesystem::path old_, path_;
+    std::filesystem::path old_;
+    ScratchFolder scratch_;
 };
 
 }  // namespace testing_support

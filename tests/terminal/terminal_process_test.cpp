@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/terminal/terminal_machine.hpp"
+#include "support/temp_folder.hpp"
 #include "support/tmux.hpp"
 
 namespace {
@@ -56,13 +57,7 @@ class TerminalProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
-        dir_ = ::testing::TempDir() + "tmb_term_" + std::to_string(getpid());
-        std::system(("rm -rf " + dir_ + " && mkdir -p " + dir_).c_str());
-        started_ = true;
-    }
-    void TearDown() override {
-        if (!started_) return;
-        std::system(("rm -rf " + dir_).c_str());
+        ASSERT_FALSE(dir_.empty());
     }
     int Tmux(const std::string& args) { return tmux_.Status(args); }
     // Starts the program; afterwards the shell records its exit status and
@@ -92,9 +87,9 @@ protected:
         Tmux("capture-pane -p -e -t t > " + dir_ + "/pane");
         return ReadAll(dir_ + "/pane");
     }
-    std::string dir_;
-    bool started_ = false;
-    testing_support::TmuxServer tmux_{"tmbterm"};
+    testing_support::ScratchFolder scratch_{"tmb_term_"};
+    std::string dir_ = scratch_.Path().string();
+    testing_support::TmuxServer tmux_{"tmbterm"};  // ends before the folder goes
 };
 
 TEST_F(TerminalProcess, DrawsDecodesAndRestoresOnNormalEnd) {
