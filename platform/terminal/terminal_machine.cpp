@@ -17,6 +17,7 @@
 #include <exception>
 #include <new>
 
+#include "platform/ending_signals.hpp"
 #include "platform/files.hpp"
 
 #define NCURSES_NOMACROS
@@ -79,37 +80,6 @@ void Wake() {
     errno = saved;
 }
 
-void OnExitSignal(int sig) {
-    RemovePendingTemporary();
-    RestoreFromSignal();
-    _exit(128 + sig);
-}
-
-void OnCrashSignal(int sig) {
-    RemovePendingTemporary();
-    RestoreFromSignal();
-    raise(sig);  // SA_RESETHAND made the default action current again
-}
-
-// The signals whose default action ends the process (SIGKILL cannot be
-// caught; SIGXFSZ stays ignored, so a file-size limit fails the write
-// instead). These restore the terminal and exit with 128 + N.
-constexpr int ExitSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
-                               SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT};
-// These restore it and then take their default action (a core dump), on a
-// stack of their own so that a stack overflow gets there too.
-constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
-
-alignas(16) char signalStack[64 * 1024];
-
-template <class F>
-void ForEachExitSignal(F f) {
-    for (const int sig : ExitSignals) f(sig);
-    // The real-time signals end the process too; glibc keeps those below
-    // SIGRTMIN for itself.
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
-}
-
 void OnResize(int) {
     resized = 1;
     Wake();
@@ -125,14 +95,6 @@ void OnContinue(int) {
 void OnStopRequest(int) {
     stopRequested = 1;
     Wake();
-}
-
-void Install(int sig, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(sig, &action, nullptr);
 }
 
 void AppendReset(const char* text) {
@@ -203,16 +165,11 @@ TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer
     }
 
     // Installed before the terminal is taken over, so every way out restores it.
-    stack_t altStack{};
-    altStack.ss_sp = signalStack;
-    altStack.ss_size = sizeof signalStack;
-    sigaltstack(&altStack, nullptr);
-    ForEachExitSignal([](int sig) { Install(sig, OnExitSignal, 0); });
+    CatchEndingSignals(RestoreFromSignal, false);
     std::set_terminate(OnTerminate);
-    for (const int sig : CrashSignals) Install(sig, OnCrashSignal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
-    Install(SIGWINCH, OnResize, SA_RESTART);
-    Install(SIGCONT, OnContinue, SA_RESTART);
-    Install(SIGTSTP, OnStopRequest, SA_RESTART);
+    SetSignalHandler(SIGWINCH, OnResize, SA_RESTART);
+    SetSignalHandler(SIGCONT, OnContinue, SA_RESTART);
+    SetSignalHandler(SIGTSTP, OnStopRequest, SA_RESTART);
 
     if (!TerminalCaps::Load(nullptr, caps_) && !TerminalCaps::Load("xterm", caps_)) {
         // Not the terminal's fault when no file can be opened at all.
@@ -254,9 +211,8 @@ TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer
 TerminalMachine::~TerminalMachine() {
     SetFatalCleanup(nullptr);
     RestoreTerminal();
-    ForEachExitSignal([](int sig) { Install(sig, SIG_DFL, 0); });
-    for (const int sig : CrashSignals) Install(sig, SIG_DFL, 0);
-    for (const int sig : {SIGWINCH, SIGCONT, SIGTSTP}) Install(sig, SIG_DFL, 0);
+    ReleaseEndingSignals();
+    for (const int sig : {SIGWINCH, SIGCONT, SIGTSTP}) SetSignalHandler(sig, SIG_DFL, 0);
     TerminalCaps::Unload();
 }
 
@@ -297,10 +253,10 @@ void TerminalMachine::HandleSignals() {
 void TerminalMachine::Suspend() {
     Flush();
     RestoreTerminal();
-    Install(SIGTSTP, SIG_DFL, 0);
+    SetSignalHandler(SIGTSTP, SIG_DFL, 0);
     raise(SIGTSTP);
     // ... stopped until SIGCONT ...
-    Install(SIGTSTP, OnStopRequest, SA_RESTART);
+    SetSignalHandler(SIGTSTP, OnStopRequest, SA_RESTART);
     continued = 0;
     Resume();
 }
@@ -414,18 +370,7 @@ TimeOfDay TerminalMachine::GetTime() {
     }
     if (now / NsPerTick != lastTick_) sameTickReadings_ = 0;
     lastTick_ = now / NsPerTick;
-    // The date part changes once a second; the library call is kept to that.
-    const time_t seconds = static_cast<time_t>(now / NsPerSecond);
-    if (seconds != localSecond_) {
-        tm local{};
-        localtime_r(&seconds, &local);
-        localSecond_ = seconds;
-        localTime_ = {static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
-                      static_cast<std::uint16_t>(local.tm_sec), 0};
-    }
-    TimeOfDay t = localTime_;
-    t.Hundredths = static_cast<std::uint16_t>(now % NsPerSecond / NsPerHundredth);
-    return t;
+    return localClock_.At(now);
 }
 
 void TerminalMachine::Idle(std::uint32_t ms, bool endOnKey) {

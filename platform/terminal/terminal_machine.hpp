@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/local_clock.hpp"
 #include "platform/machine.hpp"
 #include "platform/terminal/key_reader.hpp"
 #include "platform/terminal/renderer.hpp"
@@ -59,8 +60,7 @@ private:
 
     std::int64_t lastTick_ = -1;
     int sameTickReadings_ = 0;
-    long localSecond_ = -1;
-    TimeOfDay localTime_{};
+    LocalClock localClock_;
 };
 
 }  // namespace platform

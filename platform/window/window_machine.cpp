@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "platform/ending_signals.hpp"
 #include "platform/files.hpp"
 #include "platform/window/window_keys.hpp"
 
@@ -46,27 +46,6 @@ std::string Unanswered() {
     if (Named("DISPLAY") && Named("WAYLAND_DISPLAY"))
         return "neither " + named("WAYLAND_DISPLAY") + " nor " + named("DISPLAY") + " answers";
     return named(Named("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY") + " does not answer";
-}
-
-// Ended from outside (Ctrl+C in the terminal that started the window, a
-// logout's SIGHUP or SIGTERM): the speaker keeps SDL from catching these, so
-// without this a save in progress would leave its temporary file behind.
-// The old file stays whole either way; the terminal front end does the same.
-void OnExitSignal(int sig) {
-    RemovePendingTemporary();
-    _exit(128 + sig);
-}
-
-void CatchExitSignals() {
-    for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-        struct sigaction old {};
-        // One ignored on purpose (nohup, a shell's background job) stays so.
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = OnExitSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, nullptr);
-    }
 }
 
 }  // namespace
@@ -138,7 +117,10 @@ bool WindowMachine::Create(std::string* error) {
     windowedHeight_ = baseHeight * scale;
     SDL_SetWindowMinimumSize(window_, raster::PictureWidth / 2, raster::PictureHeight / 2);
     SDL_StartTextInput();
-    CatchExitSignals();
+    // The speaker keeps SDL from catching signals; without these, a signal
+    // from outside (Ctrl+C in the starting terminal, a logout) during a save
+    // would leave its temporary file behind.
+    CatchEndingSignals(nullptr, true);
     startNs_ = MonotonicNs();
     lastPumpNs_ = startNs_;
     return true;
@@ -146,6 +128,7 @@ bool WindowMachine::Create(std::string* error) {
 
 WindowMachine::~WindowMachine() {
     if (window_ != nullptr) {
+        ReleaseEndingSignals();
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
     }
@@ -381,17 +364,7 @@ TimeOfDay WindowMachine::GetTime() {
     }
     if (now / NsPerHundredth != lastTick_) sameTickReadings_ = 0;
     lastTick_ = now / NsPerHundredth;
-    const time_t seconds = static_cast<time_t>(now / NsPerSecond);
-    if (seconds != localSecond_) {
-        tm local{};
-        localtime_r(&seconds, &local);
-        localSecond_ = seconds;
-        localTime_ = {static_cast<std::uint16_t>(local.tm_hour), static_cast<std::uint16_t>(local.tm_min),
-                      static_cast<std::uint16_t>(local.tm_sec), 0};
-    }
-    TimeOfDay t = localTime_;
-    t.Hundredths = static_cast<std::uint16_t>(now % NsPerSecond / NsPerHundredth);
-    return t;
+    return localClock_.At(now);
 }
 
 void WindowMachine::Idle(std::uint32_t ms, bool endOnKey) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/local_clock.hpp"
 #include "platform/machine.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
@@ -96,8 +97,7 @@ private:
 
     std::int64_t lastTick_ = -1;
     int sameTickReadings_ = 0;
-    long localSecond_ = -1;
-    TimeOfDay localTime_{};
+    LocalClock localClock_;
 };
 
 }  // namespace platform::window

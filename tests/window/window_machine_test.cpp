@@ -231,12 +231,13 @@ TEST_F(Window, ClosingEndsTheProgramAtOnce) {
 }
 
 TEST_F(Window, EndedFromOutsideDuringASaveLeavesNoTemporaryFile) {
-    // Ctrl+C in the terminal that started the window, or a logout's SIGHUP
-    // or SIGTERM, while a list is being rewritten: the old list stays whole
-    // and the rewrite's temporary file goes, as in the terminal.
+    // Ctrl+C in the terminal that started the window, a logout's SIGHUP or
+    // SIGTERM, or any other signal that ends a process, while a list is being
+    // rewritten: the old list stays whole and the rewrite's temporary file
+    // goes, as in the terminal.
     testing_support::TempFolder folder;
     testing_support::TempFolder::WriteBytes("list.dat", {1, 2, 3});
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE, SIGALRM, SIGRTMIN}) {
         // Ignored when the tests started (a background job, nohup): left so.
         struct sigaction now {};
         if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
