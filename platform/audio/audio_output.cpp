@@ -1,10 +1,12 @@
 #include "platform/audio/audio_output.hpp"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 namespace platform::audio {
 
@@ -144,6 +146,13 @@ void AudioOutput::ServiceLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 void AudioOutput::Run() {
+    // Signals from outside are the main thread's to take: its handler gives
+    // the terminal back, which must not cut into a frame it is writing. Those
+    // a fault raises in this thread stay open, so a crash here still ends.
+    sigset_t fromOutside;
+    sigfillset(&fromOutside);
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&fromOutside, sig);
+    pthread_sigmask(SIG_BLOCK, &fromOutside, nullptr);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -24,27 +28,31 @@ public:
         return Block;
     }
     void Stop() override {
-        ++stops;
+        pthread_sigmask(SIG_BLOCK, nullptr, &stopperMask);
         fill_ = nullptr;
+        ++stops;
     }
     bool Started() const { return fill_ != nullptr; }
     // Blocks of samples as the device would ask for them; false if stopped.
     bool Pull(int blocks, std::vector<std::int16_t>* into = nullptr) {
         std::vector<std::int16_t> block(Block);
         for (int i = 0; i < blocks; ++i) {
-            if (fill_ == nullptr) return false;
-            fill_(context_, block.data(), block.size());
+            const Fill fill = fill_;
+            if (fill == nullptr) return false;
+            fill(context_, block.data(), block.size());
             if (into != nullptr) into->insert(into->end(), block.begin(), block.end());
         }
         return true;
     }
 
     static constexpr int Block = 512;
-    int starts = 0, stops = 0;
+    int starts = 0;
+    std::atomic<int> stops = 0;
     bool refuse = false;
+    sigset_t stopperMask{};  // the signals blocked in the thread that stopped the device
 
 private:
-    Fill fill_ = nullptr;
+    std::atomic<Fill> fill_ = nullptr;  // the output's own thread may stop the device
     void* context_ = nullptr;
 };
 
@@ -158,6 +166,19 @@ TEST(AudioOutput, DeviceThatWillNotStartAgainLeavesSilence) {
     out.Sound(500);
     out.Service();
     EXPECT_EQ(device.starts, 2);
+}
+
+TEST(AudioOutput, ItsOwnThreadLeavesSignalsFromOutsideToTheMainThread) {
+    // A signal handled on the service thread would give the terminal back in
+    // the middle of a frame the main thread is writing.
+    FakeDevice device;
+    AudioOutput out(device, true);
+    ASSERT_TRUE(out.Start());
+    device.Pull(BlocksToSleep + 1);  // silence: the thread stops the device, perhaps before the last block
+    for (int i = 0; i < 200 && device.stops == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(device.stops, 1);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE}) EXPECT_EQ(sigismember(&device.stopperMask, sig), 1) << sig;
+    for (const int sig : {SIGSEGV, SIGABRT}) EXPECT_EQ(sigismember(&device.stopperMask, sig), 0) << sig;
 }
 
 }  // namespace
