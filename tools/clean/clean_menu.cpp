@@ -1,5 +1,6 @@
 #include "tools/clean/clean_menu.hpp"
 
+#include "console/draw.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
 #include "platform/files.hpp"
@@ -10,6 +11,8 @@ using namespace platform::literals;
 namespace clean {
 
 namespace {
+
+namespace Colour = console::Colour;
 
 struct ListItem {
     std::uint8_t Key;
@@ -74,15 +77,15 @@ constexpr Confirmation Confirmations[4][3] = {
 };
 
 void DrawMenu(console::Io& io, TextLanguage texts, const bool (&reset)[4]) {
-    io.con.Window(1, 1, 80, 25);
-    io.con.TextBackground(0);
+    console::WholeScreen(io);
+    io.con.TextBackground(Colour::Black);
     io.con.ClrScr();
     io.con.Window(6, 2, 74, 23);
-    io.con.TextBackground(4);
+    io.con.TextBackground(Colour::Red);
     io.con.ClrScr();
     io.con.Window(12, 3, 67, 20);
-    io.con.TextBackground(0);
-    io.con.TextColor(12);
+    io.con.TextBackground(Colour::Black);
+    io.con.TextColor(Colour::LightRed);
     io.con.ClrScr();
     if (texts != NoTexts) {
         io.con.GotoXY(8, 5);
@@ -93,24 +96,24 @@ void DrawMenu(console::Io& io, TextLanguage texts, const bool (&reset)[4]) {
         }
     }
     for (int i = 0; i < 4; ++i) {
-        io.con.TextColor(reset[i] ? 4 : 12);
+        io.con.TextColor(reset[i] ? Colour::Red : Colour::LightRed);
         io.con.GotoXY(8, 9 + i);
         io.con.Write(Lists[i].MenuLine);
     }
-    io.con.TextColor(12);
+    io.con.TextColor(Colour::LightRed);
     if (texts != NoTexts) {
         io.con.GotoXY(8, 13);
         io.con.Write(Menus[texts].EndItem);
     }
-    console::CoverCursor(io, 0, 0);
+    console::CoverCursor(io, Colour::Black, Colour::Black);
 }
 
 void ResetList(console::Io& io, const ListItem& item) {
     scores::SaveScoreListAs(item.FileName, scores::DefaultScoreList());
 
     io.con.Window(12, 3, 67, 22);
-    io.con.TextBackground(0);
-    io.con.TextColor(12);
+    io.con.TextBackground(Colour::Black);
+    io.con.TextColor(Colour::LightRed);
     io.con.ClrScr();
     platform::RecordFile file;
     file.OpenExisting(item.FileName, scores::ScoreEntrySize);
@@ -156,13 +159,13 @@ void RunCleanMenu(console::Io& io, std::uint8_t language) {
         reset[list] = true;
         ResetList(io, Lists[list]);
         ShowConfirmation(io, list, texts);
-        console::CoverCursor(io, 0, 0);
+        console::CoverCursor(io, Colour::Black, Colour::Black);
         // Any key; one without a character is taken whole.
-        if (io.pc.ReadKey() == 0 && io.pc.KeyPressed()) io.pc.ReadKey();
+        if (io.pc.ReadKey() == console::Key::Extended && io.pc.KeyPressed()) io.pc.ReadKey();
     }
-    io.con.Window(1, 1, 80, 25);
-    io.con.TextColor(7);
-    io.con.TextBackground(0);
+    console::WholeScreen(io);
+    io.con.TextColor(Colour::LightGrey);
+    io.con.TextBackground(Colour::Black);
     io.con.ClrScr();
 }
 
