@@ -94,12 +94,6 @@ constexpr std::array<VariantPage, 4> Variants{{
               "cube 2 must be different to cube 1"_pc, {}, "blokje 2 mei net gelyk wêze oan blokje 1"_pc}}}}},
 }};
 
-void WriteAt(platform::TextConsole& con, Place at, platform::PcText text) {
-    if (text.empty()) return;
-    con.GotoXY(at.Column, at.Row);
-    con.Write(text);
-}
-
 }  // namespace
 
 void LevelChoice(console::Io& io, ProgramState& state, std::int16_t& level) {
@@ -115,18 +109,18 @@ void LevelChoice(console::Io& io, ProgramState& state, std::int16_t& level) {
     console::DrawSingleFrame(io, 17, 10, 62, 14);
 
     con.TextColor(Colour::LightCyan);
-    WriteAt(con, PromptAt, Prompt.For(language));
+    console::WriteAt(io, PromptAt.Column, PromptAt.Row, Prompt.For(language));
 
     if (state.GameMode >= 1 && state.GameMode <= Variants.size()) {
         const VariantPage& variant = Variants[state.GameMode - 1u];
         con.TextColor(Colour::Cyan);
-        WriteAt(con, TitleAt, variant.Name.For(language));
+        console::WriteAt(io, TitleAt.Column, TitleAt.Row, variant.Name.For(language));
         con.TextColor(Colour::LightGreen);
-        WriteAt(con, variant.HeadingAt, variant.Heading.For(language));
+        console::WriteAt(io, variant.HeadingAt.Column, variant.HeadingAt.Row, variant.Heading.For(language));
         con.TextColor(Colour::Green);
         for (int i = 0; i < variant.RuleCount; ++i) {
             const RuleLine& rule = variant.Rules[static_cast<std::size_t>(i)];
-            WriteAt(con, rule.At, rule.Text.For(language));
+            console::WriteAt(io, rule.At.Column, rule.At.Row, rule.Text.For(language));
         }
     }
 
