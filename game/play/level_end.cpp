@@ -53,6 +53,107 @@ std::int16_t LevelSecondsBetween(platform::TimeOfDay start, platform::TimeOfDay 
     return static_cast<std::int16_t>(seconds);
 }
 
+// The level's score so far at the top of the screen.
+void ShowLevelScore(console::Io& io, long shown) {
+    WholeScreen(io);
+    io.con.TextBackground(Colour::Black);
+    io.con.GotoXY(42, 1);
+    io.con.Write("  "_pc);
+    io.con.TextColor(Colour::Yellow);
+    io.con.Write("0"_pc);
+    io.con.GotoXY(3, 3);
+    io.con.Write("Score: "_pc);
+    io.con.TextColor(Colour::White);
+    io.con.Write(shown);
+    ParkCursor(io);
+}
+
+// Each empty row fills with a light-blue bar for a point.
+void FillEmptyRows(console::Io& io, std::int16_t emptyRows, long shown) {
+    for (int i = 1; i <= emptyRows; ++i) {
+        FallSpaceWindow(io);
+        io.con.GotoXY(1, i);
+        io.con.TextColor(Colour::LightBlue);
+        io.con.Write(FloorLine);
+        console::Tone(io, static_cast<std::uint16_t>(50 * i + 300));
+        console::TimedWait(io, 40);
+        WriteScore(io, shown + i);
+    }
+    io.pc.NoSound();
+    console::TimedWait(io, 500);
+}
+
+// A bar runs down the fall space and clears it.
+void RunBarDown(console::Io& io) {
+    for (int r = 1; r <= 19; ++r) {
+        io.con.TextColor(Colour::Blue);
+        WriteAt(io, 24, r + 2, BlankLine);
+        WriteAt(io, 24, r + 3, BorderLine);
+        ParkCursor(io);
+        console::Tone(io, static_cast<std::uint16_t>(1200 - 24 * r));
+        console::TimedWait(io, 40);
+    }
+    io.pc.NoSound();
+}
+
+void ShowLevelBonus(console::Io& io, std::int16_t levelBonus, std::uint8_t language) {
+    io.con.GotoXY(31, 5);
+    if (levelBonus == 0) {
+        io.con.Write("                    "_pc);  // 20
+    } else {
+        io.con.TextColor(Colour::LightGreen);
+        io.con.Write(static_cast<long>(levelBonus));
+        io.con.TextColor(Colour::Green);
+        io.con.Write((levelBonus == 1 ? BonusWordOne : BonusWordMany).For(language));
+    }
+}
+
+// The score counts up by the level bonus, a tick per point.
+void CountLevelBonus(console::Io& io, std::int16_t levelBonus, long from) {
+    std::int16_t stepMs = FastestCountStep;
+    for (const CountStep& step : BonusCountSteps) {
+        if (levelBonus < step.Below) {
+            stepMs = step.Ms;
+            break;
+        }
+    }
+    for (int i = 1; i <= levelBonus; ++i) {
+        WriteScore(io, from + i);
+        console::Tone(io, 505);
+        console::TimedWait(io, stepMs);
+        console::Tone(io, 520);
+        io.pc.Delay(3);
+        console::Tone(io, 505);
+        console::TimedWait(io, 4);
+    }
+    io.pc.NoSound();
+}
+
+void ShowLevelReached(console::Io& io, std::int16_t level, std::uint8_t language) {
+    io.con.GotoXY(31, 8);
+    io.con.TextColor(Colour::LightCyan + Colour::Blink);
+    io.con.TextBackground(Colour::Black);
+    io.con.Write(BeforeLevelText.For(language));
+    io.con.Write(static_cast<long>(level) + 1);
+    io.con.Write(AfterLevelText.For(language));
+    ParkCursor(io);
+    console::TimedWait(io, 2500);
+}
+
+// The bar runs back up and leaves an empty framed fall space.
+void RunBarUp(console::Io& io) {
+    for (int r = 22; r >= 4; --r) {
+        io.con.TextColor(Colour::Blue);
+        WriteAt(io, 24, r - 1, BorderLine);
+        WriteAt(io, 24, r, SideLine);
+        ParkCursor(io);
+        console::Tone(io, static_cast<std::uint16_t>(1266 - 24 * r));
+        console::TimedWait(io, 40);
+    }
+    io.pc.NoSound();
+    console::TimedWait(io, 500);
+}
+
 }  // namespace
 
 std::int16_t LevelBonus(std::int16_t level, std::uint16_t seconds) {
@@ -84,92 +185,17 @@ bool CheckLevelEnd(console::Io& io, ProgramState& state, const Playfield& playfi
 
     const std::int16_t emptyRows = CountEmptyRows(playfield);
     const long shown = static_cast<long>(levelScore) + gameScore;
-
-    WholeScreen(io);
-    io.con.TextBackground(Colour::Black);
-    io.con.GotoXY(42, 1);
-    io.con.Write("  "_pc);
-    io.con.TextColor(Colour::Yellow);
-    io.con.Write("0"_pc);
-    io.con.GotoXY(3, 3);
-    io.con.Write("Score: "_pc);
-    io.con.TextColor(Colour::White);
-    io.con.Write(shown);
-    ParkCursor(io);
-
-    // Each empty row fills with a light-blue bar for a point.
-    for (int i = 1; i <= emptyRows; ++i) {
-        FallSpaceWindow(io);
-        io.con.GotoXY(1, i);
-        io.con.TextColor(Colour::LightBlue);
-        io.con.Write(FloorLine);
-        console::Tone(io, static_cast<std::uint16_t>(50 * i + 300));
-        console::TimedWait(io, 40);
-        WriteScore(io, shown + i);
-    }
-    io.pc.NoSound();
-    console::TimedWait(io, 500);
-
-    for (int r = 1; r <= 19; ++r) {
-        io.con.TextColor(Colour::Blue);
-        WriteAt(io, 24, r + 2, BlankLine);
-        WriteAt(io, 24, r + 3, BorderLine);
-        ParkCursor(io);
-        console::Tone(io, static_cast<std::uint16_t>(1200 - 24 * r));
-        console::TimedWait(io, 40);
-    }
-    io.pc.NoSound();
+    ShowLevelScore(io, shown);
+    FillEmptyRows(io, emptyRows, shown);
+    RunBarDown(io);
 
     const std::int16_t levelBonus = LevelBonus(level, state.LevelSeconds);
-    io.con.GotoXY(31, 5);
-    if (levelBonus == 0) {
-        io.con.Write("                    "_pc);  // 20
-    } else {
-        io.con.TextColor(Colour::LightGreen);
-        io.con.Write(static_cast<long>(levelBonus));
-        io.con.TextColor(Colour::Green);
-        io.con.Write((levelBonus == 1 ? BonusWordOne : BonusWordMany).For(state.Language));
-    }
-
-    std::int16_t stepMs = FastestCountStep;
-    for (const CountStep& step : BonusCountSteps) {
-        if (levelBonus < step.Below) {
-            stepMs = step.Ms;
-            break;
-        }
-    }
-    for (int i = 1; i <= levelBonus; ++i) {
-        WriteScore(io, shown + emptyRows + i);
-        console::Tone(io, 505);
-        console::TimedWait(io, stepMs);
-        console::Tone(io, 520);
-        io.pc.Delay(3);
-        console::Tone(io, 505);
-        console::TimedWait(io, 4);
-    }
-    io.pc.NoSound();
+    ShowLevelBonus(io, levelBonus, state.Language);
+    CountLevelBonus(io, levelBonus, shown + emptyRows);
     bonus = static_cast<std::int16_t>(emptyRows + levelBonus);
 
-    io.con.GotoXY(31, 8);
-    io.con.TextColor(Colour::LightCyan + Colour::Blink);
-    io.con.TextBackground(Colour::Black);
-    io.con.Write(BeforeLevelText.For(state.Language));
-    io.con.Write(static_cast<long>(level) + 1);
-    io.con.Write(AfterLevelText.For(state.Language));
-    ParkCursor(io);
-    console::TimedWait(io, 2500);
-
-    // The bar runs back up and leaves an empty framed fall space.
-    for (int r = 22; r >= 4; --r) {
-        io.con.TextColor(Colour::Blue);
-        WriteAt(io, 24, r - 1, BorderLine);
-        WriteAt(io, 24, r, SideLine);
-        ParkCursor(io);
-        console::Tone(io, static_cast<std::uint16_t>(1266 - 24 * r));
-        console::TimedWait(io, 40);
-    }
-    io.pc.NoSound();
-    console::TimedWait(io, 500);
+    ShowLevelReached(io, level, state.Language);
+    RunBarUp(io);
     return true;
 }
 
