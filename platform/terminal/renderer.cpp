@@ -539,6 +539,66 @@ void Renderer::DrawTooSmall() {
     cursorRow_ = cursorColumn_ = -1;
 }
 
+// Cells of one look together cost fewer changes of look but more moves:
+// where several looks take turns (a streak of light over a wall) draw the
+// frame both ways and keep the shorter.
+void Renderer::DrawChangesTheShorterWay(const TextScreen& screen, const std::array<std::uint16_t, 256>& perLook,
+                                        int looks) {
+    const auto& cells = screen.Cells();
+    const std::size_t room = out_.size() - used_;
+    // (Both drafts must fit in the buffer: a cell takes at most a move,
+    // a change of look and a glyph, well under 128 bytes.)
+    if (!redrawAll_ && looks > 1 && changedCount_ * 2 * 128 < room) {
+        // By look, the one the terminal has first, then in order of
+        // first appearance; each in row order.
+        std::array<std::uint16_t, 256> start{};
+        std::uint16_t next = 0;
+        auto place = [&](std::uint8_t attr) {
+            if (perLook[attr] == 0 || start[attr] != 0) return;
+            start[attr] = static_cast<std::uint16_t>(next + 1);  // 1-based, 0: not placed
+            next = static_cast<std::uint16_t>(next + perLook[attr]);
+        };
+        if (attrKnown_) place(shownAttr_);
+        for (std::size_t i = 0; i < changedCount_; ++i) place(cells[changed_[i] * 2 + 1]);
+        for (std::size_t i = 0; i < changedCount_; ++i) {
+            const std::uint8_t attr = cells[changed_[i] * 2 + 1];
+            byLook_[start[attr]++ - 1] = changed_[i];
+        }
+        const Position before = Save();
+        const std::size_t from = used_;
+        DrawChanges(screen, false);
+        const std::size_t inRows = used_ - from;
+        const Position afterRows = Save();
+        Restore(before);
+        DrawChanges(screen, true);
+        const std::size_t inLooks = used_ - from - inRows;
+        if (inLooks < inRows) {
+            std::memmove(out_.data() + from, out_.data() + from + inRows, inLooks);
+            used_ = from + inLooks;
+        } else {
+            used_ = from + inRows;
+            Restore(afterRows);
+        }
+    } else {
+        DrawChanges(screen, false);
+    }
+}
+
+void Renderer::ShowCursor(const TextScreen& screen, int cursorColumn, int cursorRow) {
+    int wantCursor = 0;
+    // The PC's cursor is seen only where the cell's colours differ.
+    if (cursorColumn >= 1 && cursorColumn <= TextScreen::Columns && cursorRow >= 1 &&
+        cursorRow <= TextScreen::Rows) {
+        const std::uint8_t attr = screen.AttrAt(cursorColumn, cursorRow);
+        wantCursor = (attr & 0x0F) != ((attr >> 4) & 0x07) ? 1 : 0;
+    }
+    if (wantCursor != cursorVisible_) {
+        Append(wantCursor != 0 ? caps_.cnorm : caps_.civis);
+        cursorVisible_ = wantCursor;
+    }
+    if (wantCursor != 0) MoveTo(screen, cursorRow - 1, cursorColumn - 1);
+}
+
 void Renderer::Frame(const TextScreen& screen, int cursorColumn, int cursorRow) {
     if (!redrawAll_ && screen.Generation() == shownGeneration_ && cursorColumn == shownCursorColumn_ &&
         cursorRow == shownCursorRow_) {
@@ -546,7 +606,6 @@ void Renderer::Frame(const TextScreen& screen, int cursorColumn, int cursorRow) 
         return;
     }
 
-    int wantCursor = 0;
     if (!Fits()) {
         if (redrawAll_ || Words().Request.data() != shownRequest_) {
             if (cursorVisible_ != 0) Append(caps_.civis);
@@ -572,58 +631,9 @@ void Renderer::Frame(const TextScreen& screen, int cursorColumn, int cursorRow) 
                 if (perLook[cells[at + 1]]++ == 0) ++looks;
             }
         }
-        // Cells of one look together cost fewer changes of look but more
-        // moves: where several looks take turns (a streak of light over a
-        // wall) draw the frame both ways and keep the shorter.
-        const std::size_t room = out_.size() - used_;
-        // (Both drafts must fit in the buffer: a cell takes at most a move,
-        // a change of look and a glyph, well under 128 bytes.)
-        if (!redrawAll_ && looks > 1 && changedCount_ * 2 * 128 < room) {
-            // By look, the one the terminal has first, then in order of
-            // first appearance; each in row order.
-            std::array<std::uint16_t, 256> start{};
-            std::uint16_t next = 0;
-            auto place = [&](std::uint8_t attr) {
-                if (perLook[attr] == 0 || start[attr] != 0) return;
-                start[attr] = static_cast<std::uint16_t>(next + 1);  // 1-based, 0: not placed
-                next = static_cast<std::uint16_t>(next + perLook[attr]);
-            };
-            if (attrKnown_) place(shownAttr_);
-            for (std::size_t i = 0; i < changedCount_; ++i) place(cells[changed_[i] * 2 + 1]);
-            for (std::size_t i = 0; i < changedCount_; ++i) {
-                const std::uint8_t attr = cells[changed_[i] * 2 + 1];
-                byLook_[start[attr]++ - 1] = changed_[i];
-            }
-            const Position before = Save();
-            const std::size_t from = used_;
-            DrawChanges(screen, false);
-            const std::size_t inRows = used_ - from;
-            const Position afterRows = Save();
-            Restore(before);
-            DrawChanges(screen, true);
-            const std::size_t inLooks = used_ - from - inRows;
-            if (inLooks < inRows) {
-                std::memmove(out_.data() + from, out_.data() + from + inRows, inLooks);
-                used_ = from + inLooks;
-            } else {
-                used_ = from + inRows;
-                Restore(afterRows);
-            }
-        } else {
-            DrawChanges(screen, false);
-        }
+        DrawChangesTheShorterWay(screen, perLook, looks);
         shown_ = cells;
-        // The PC's cursor is seen only where the cell's colours differ.
-        if (cursorColumn >= 1 && cursorColumn <= TextScreen::Columns && cursorRow >= 1 &&
-            cursorRow <= TextScreen::Rows) {
-            const std::uint8_t attr = screen.AttrAt(cursorColumn, cursorRow);
-            wantCursor = (attr & 0x0F) != ((attr >> 4) & 0x07) ? 1 : 0;
-        }
-        if (wantCursor != cursorVisible_) {
-            Append(wantCursor != 0 ? caps_.cnorm : caps_.civis);
-            cursorVisible_ = wantCursor;
-        }
-        if (wantCursor != 0) MoveTo(screen, cursorRow - 1, cursorColumn - 1);
+        ShowCursor(screen, cursorColumn, cursorRow);
     }
     FlushOut();
     redrawAll_ = false;

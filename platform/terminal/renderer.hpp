@@ -125,6 +125,8 @@ private:
     Position Save() const { return {shownLook_, lookKnown_, attrKnown_, shownAttr_, cursorRow_, cursorColumn_}; }
     void Restore(const Position& p);
     void DrawChanges(const TextScreen& screen, bool byLook);
+    void DrawChangesTheShorterWay(const TextScreen& screen, const std::array<std::uint16_t, 256>& perLook, int looks);
+    void ShowCursor(const TextScreen& screen, int cursorColumn, int cursorRow);
     void MoveTo(const TextScreen& screen, int row, int column);
     void PutCell(const TextScreen& screen, int row, int column);
     bool IsLastCell(int row, int column) const;
