@@ -1,4 +1,5 @@
-// The PC's time of day from the real-time clock, in the local time zone.
+// The clocks the front ends read: the monotonic one for waits, the real-time
+// one for the PC's time of day in the local time zone.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,18 @@
 #include "platform/machine.hpp"
 
 namespace platform {
+
+inline std::int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1'000'000'000 + ts.tv_nsec;
+}
+
+inline std::int64_t RealtimeNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec * 1'000'000'000 + ts.tv_nsec;
+}
 
 class LocalClock {
 public:

@@ -18,22 +18,9 @@ namespace {
 
 constexpr std::int64_t NsPerMs = 1'000'000;
 constexpr std::int64_t NsPerHundredth = 10'000'000;
-constexpr std::int64_t NsPerSecond = 1'000'000'000;
 
 // A PC monitor shows the 720 x 400 picture on a 4:3 tube.
 constexpr int MonitorWidth = 4, MonitorHeight = 3;
-
-std::int64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * NsPerSecond + ts.tv_nsec;
-}
-
-std::int64_t RealtimeNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts.tv_sec * NsPerSecond + ts.tv_nsec;
-}
 
 bool Named(const char* variable) {
     const char* value = std::getenv(variable);
