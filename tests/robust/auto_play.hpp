@@ -59,7 +59,10 @@ inline bool PlayForPoints(Pane& pane, std::chrono::seconds limit = std::chrono::
     const auto end = std::chrono::steady_clock::now() + limit;
     auto falling = [&](int& c, int& v) {
         const auto lines = Lines(pane.Capture());
-        for (int r = 1; r <= 3; ++r)
+        // The upper half: on a loaded machine the block may have fallen a
+        // few rows before the steering catches up; before the first point
+        // nothing rests that high.
+        for (int r = 1; r <= 10; ++r)
             for (int col = 1; col <= 9; ++col)
                 if (auto n = SquareNumber(lines, col, r)) {
                     c = col;
@@ -90,7 +93,7 @@ inline bool PlayForPoints(Pane& pane, std::chrono::seconds limit = std::chrono::
             int now = column, v = 0;
             for (int i = 0; i < 30 && now == column; ++i, Pane::Sleep(20))
                 if (!falling(now, v)) break;
-            if (now == column && !falling(now, v)) break;  // it fell below the top rows
+            if (now == column && !falling(now, v)) break;  // it fell below the upper half
             column = now;
         }
         if (column != target) {
