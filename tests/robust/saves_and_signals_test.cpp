@@ -78,7 +78,10 @@ TEST(Saves, BothProgramsNameTheOpenFileLimitWhenItStopsThem) {
     for (const std::string* binary : {&GameBinary, &CleanBinary}) {
         Folder folder;
         Pane pane;
-        pane.Start(folder, *binary, 80, 25, "ulimit -n 5;");
+        // The leak checker's own look at the ending process needs descriptors
+        // the limit leaves none of; the program's part is over by then.
+        pane.Start(folder, *binary, 80, 25,
+                   "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ulimit -n 5;");
         EXPECT_EQ(pane.WaitForExit(), 1) << *binary;
         EXPECT_NE(pane.Stderr().find("Too many open files (see ulimit -n)"), std::string::npos) << pane.Stderr();
         EXPECT_NE(pane.Modes().find(" icanon"), std::string::npos) << pane.Modes();
