@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <random>
 #include <string>
@@ -413,6 +414,27 @@ TEST_F(RendererSmall, TheEnlargeRequestFollowsTheProgramsWordsWhileSmall) {
 
 namespace {
 
+// A renderer on a real terminfo entry at 80 x 25, writing into `out`; the
+// entry is given back when it goes.
+struct OnEntry {
+    TerminalCaps caps;
+    Capture out;
+    std::optional<Renderer> renderer;
+    bool Load(const char* name) {
+        if (!TerminalCaps::Load(name, caps)) {
+            ADD_FAILURE() << "no terminfo entry " << name;
+            return false;
+        }
+        renderer.emplace(Capture::Sink, &out);
+        renderer->Configure(caps, caps.Mode());
+        renderer->SetSize(25, 80);
+        return true;
+    }
+    ~OnEntry() {
+        if (renderer) TerminalCaps::Unload();
+    }
+};
+
 // Real terminfo entries: the colour mode each allows, and no padding ($<5>)
 // reaching the terminal as text.
 TEST(RendererTerminfo, ModesAndNoPaddingInTheOutput) {
@@ -424,16 +446,12 @@ TEST(RendererTerminfo, ModesAndNoPaddingInTheOutput) {
                           {"xterm", ColourMode::Ansi8},
                           {"vt100", ColourMode::Mono}};
     for (const Case& k : cases) {
-        TerminalCaps caps;
-        if (!TerminalCaps::Load(k.name, caps)) {
-            ADD_FAILURE() << "no terminfo entry " << k.name;
-            continue;
-        }
-        EXPECT_EQ(caps.Mode(), k.mode) << k.name;
-        Capture out;
-        Renderer renderer(Capture::Sink, &out);
-        renderer.Configure(caps, caps.Mode());
-        renderer.SetSize(25, 80);
+        OnEntry entry;
+        if (!entry.Load(k.name)) continue;
+        EXPECT_EQ(entry.caps.Mode(), k.mode) << k.name;
+        TerminalCaps& caps = entry.caps;
+        Capture& out = entry.out;
+        Renderer& renderer = *entry.renderer;
         TextScreen screen;
         for (int column = 1; column <= 80; ++column) screen.SetCell(column, 3, 'x', static_cast<std::uint8_t>(column));
         renderer.Frame(screen, 5, 3);
@@ -442,7 +460,6 @@ TEST(RendererTerminfo, ModesAndNoPaddingInTheOutput) {
         EXPECT_EQ(out.bytes.find("$<"), std::string::npos) << k.name;
         for (const char* cap : {caps.cup, caps.sgr0, caps.clear, caps.cnorm, caps.civis, caps.bold, caps.rmcup})
             EXPECT_EQ(std::strstr(cap, "$<"), nullptr) << k.name << ": " << cap;
-        TerminalCaps::Unload();
     }
 }
 
@@ -473,16 +490,11 @@ TEST(RendererTerminfo, ColourFormByTerminal) {
          "\033[38:2::0:0:0;48:2::170:170:170m"},
     };
     for (const Case& k : cases) {
-        TerminalCaps caps;
-        if (!TerminalCaps::Load(k.name, caps)) {
-            ADD_FAILURE() << "no terminfo entry " << k.name;
-            continue;
-        }
-        EXPECT_EQ(caps.Mode(), k.mode) << k.name;
-        Capture out;
-        Renderer renderer(Capture::Sink, &out);
-        renderer.Configure(caps, caps.Mode());
-        renderer.SetSize(25, 80);
+        OnEntry entry;
+        if (!entry.Load(k.name)) continue;
+        EXPECT_EQ(entry.caps.Mode(), k.mode) << k.name;
+        Capture& out = entry.out;
+        Renderer& renderer = *entry.renderer;
         TextScreen screen;
         for (int row = 1; row <= 25; ++row)
             for (int column = 1; column <= 80; ++column) screen.SetCell(column, row, ' ', 0x07);
@@ -493,7 +505,6 @@ TEST(RendererTerminfo, ColourFormByTerminal) {
         screen.SetCell(12, 5, 'B', 0x70);
         renderer.Frame(screen, 1, 1);
         EXPECT_EQ(out.Take(), std::string("\033[5;10H") + k.yellowOnBlue + "A\033[1C" + k.blackOnGrey + "B") << k.name;
-        TerminalCaps::Unload();
     }
 }
 
