@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Debian's terminal games measured as peers, the way bench/run_all.sh measures
 # ours: an 80 x 25 pane of a private tmux server, CPU and wake-ups (task_stats)
 # over BENCH_SECONDS (default 20) in the start menu and in play, and key to

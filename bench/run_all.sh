@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The game's figures in a real terminal, run by hand:
 #   bench/run_all.sh [build dir]        (default: build-bench; builds what it needs)
 #

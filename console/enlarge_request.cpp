@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/enlarge_request.hpp"
 
 #include "console/io.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The request to enlarge a front end that is too small, in the program's
 // language. The front end asks for the words each time it shows them, so a
 // language switched in the menu is followed at once.

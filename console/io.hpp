@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every screen of both programs works through: the machine, and the
 // toolkit's own state fields (each program holds its own copy).
 #pragma once

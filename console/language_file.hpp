@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one-byte language file "tumblang.dat" in the working directory.
 #pragma once
 

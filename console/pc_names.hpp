@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Names for the PC's things the screens use: key codes, the 16 text colours
 // and single glyphs. Each is defined here once.
 #pragma once

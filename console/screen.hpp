@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screen frames, the hidden cursor and filtered keyboard input.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Timed waits that notice a held machine, the sound gate and the delay
 // calibration.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Terminal input decoder, and the key reader around it, under arbitrary
 // bytes and quiet gaps.
 //

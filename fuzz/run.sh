@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the fuzz targets with clang (libFuzzer + ASan + UBSan) and runs each
 # for a bounded time. Installs nothing.
 #   FUZZ_SECONDS  time per target (default 60)

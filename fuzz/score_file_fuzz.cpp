@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The score-list file reader and the score-list screen on arbitrary file
 // contents.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game program's program-wide state: one value, owned by main and passed
 // by reference to every screen and to the play engine.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every signal whose default action ends the process ends it through here, so
 // that the way out gives back what the program took (the terminal) and
 // removes a save's temporary file. SIGKILL cannot be caught; SIGXFSZ stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Files of fixed-size records in the working directory, and the fatal
 // input/output error exit.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clocks the front ends read: the monotonic one for waits, the real-time
 // one for the PC's time of day in the local time zone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC as the programs see it: text screen and console, keyboard, speaker,
 // clock and random generator. A terminal front end and a headless test double
 // implement it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text in the PC character set (code page 437).
 //
 // Source files spell screen text as the glyphs the player sees; the `_pc`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC's colour text screen: 80 x 25 cells of (character, attribute) bytes.
 #pragma once
 

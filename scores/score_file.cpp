@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "scores/score_file.hpp"
 
 using namespace platform::literals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The score-list file: twelve 260-byte records, rank 1 first, no header.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the two programs: the canvas, the keyboard, the speaker,
 // the browser's storage for the working folder, and the end of a run.
 'use strict';

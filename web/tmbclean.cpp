@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tmbclean on the page.
 #include <cstdlib>
 

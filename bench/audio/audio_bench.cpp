@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker's figures: delay from Sound() to the change's sample, and the
 // CPU the audio thread takes while silent and while sounding.
 // Usage: bench_audio [seconds per phase, default 10]. Runs on SDL's dummy

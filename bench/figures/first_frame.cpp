@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // first_frame <marker> <program> [args]: starts the program on an 80 x 25 pty
 // in the current directory and prints, in ms from the fork, when the first
 // byte came out, when the first █ came out and when <marker> came out (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // task_stats <pid> <seconds>: CPU time (ns), wake-ups and preemptions of all
 // the threads of a process over the next <seconds>, printed as
 // "<ns> <wakeups> <preemptions>". A wake-up is a voluntary switch (the thread

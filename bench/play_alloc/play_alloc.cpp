@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Counts calls of the global operator new while the next-number choice, the
 // block colour, the fall delay and the full-row check run thousands of times
 // over varied fall spaces. Prints the counts; exits 1 when any is not 0.

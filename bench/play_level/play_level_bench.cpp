@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CPU time of whole levels played by the automatic player, and the heap
 // allocations of the landing and the next-number choice.
 #include <cstdio>

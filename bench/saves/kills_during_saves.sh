@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Kills the reset tool during its saves and counts what it leaves behind, run
 # by hand:
 #   bench/saves/kills_during_saves.sh [build dir] [kills]   (default: build, 150)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bytes the renderer sends for the title's light sweep and the menu's blink,
 // against the least the changed cells need in the terminal's encoding.
 //   bytes_bench [TERM name, default tmux-256color]

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Figures of the terminal front end, in an 80 x 25 tmux pane.
 #   bench/terminal/run.sh <build dir>
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the console's waits on a real TerminalMachine.
 //   term_bench wait       waits for keys ('q' ends)
 //   term_bench longwait   TimedWaitOrKey(30000) over and over ('q' ends)

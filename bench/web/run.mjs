@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's figures, run by hand (bench/web/run.sh builds first):
 //   node bench/web/run.mjs [SITE_DIR]      (default: build-web/site)
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The window's figures on a private Xvfb, run by hand:
 #   bench/window/run.sh [build dir]     (default: build-bench; builds what it needs)
 # BENCH_SECONDS (default 20) is the length of each CPU sample. Sound goes to

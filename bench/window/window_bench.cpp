@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // window_bench <tumbgame> <game folder> [seconds]: the game's window figures on
 // the X server in DISPLAY (run by bench/window/run.sh under Xvfb).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The product name in block letters (█ ▀ ▄ and spaces), for the title
 // screen and the main menu. Each text is laid out exactly as it is written
 // for the read-back, leading spaces included.

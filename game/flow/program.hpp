@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The spine of the game program: start-up, the main loop, a game, the end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "game/flow/title_screen.hpp"
 
 #include "console/draw.hpp"

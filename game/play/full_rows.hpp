@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Full rows of used squares, taken away for points before each block.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game over: the fall space has a block in its top row.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One falling block: the keys that steer it, its fall and its landing.
 #pragma once
 

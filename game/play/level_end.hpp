@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level end: 15 sums made, with the bonus for empty rows, level and speed.
 #pragma once
 

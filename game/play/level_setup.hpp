@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fall speed and starting floor of a level; the per-game floor relief.
 #pragma once
 

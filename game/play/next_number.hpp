@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The number of the next block, and the colour of a block.
 #pragma once
 

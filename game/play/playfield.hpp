@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fall space: 9 columns by 20 rows of cells, and its drawing.
 #pragma once
 

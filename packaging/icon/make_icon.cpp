@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tmbicon: draws the desktop icon from the main menu's machine with its
 // "+" box, cell by cell as the text screen shows it, at every hicolor size.
 // Usage: tmbicon <folder>   writes <folder>/<N>x<N>/apps/tumbarok.png

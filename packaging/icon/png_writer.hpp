@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes pictures as PNG files: indexed when they have at most 256 opaque
 // colours, else RGBA; compressed by a small deflate of our own, so no
 // compression library is needed for a few flat-coloured pictures.

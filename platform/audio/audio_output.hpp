@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker through an audio device that asks for samples from a thread of
 // its own. While the speaker is silent the device is stopped, so nothing
 // wakes up to render silence; a tone starts it again.

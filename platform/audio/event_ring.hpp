@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tone changes from the game thread to the audio thread: a fixed ring with
 // one writer and one reader, neither of which ever waits for the other.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/audio/sdl_speaker.hpp"
 
 #include <SDL.h>

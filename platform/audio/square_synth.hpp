@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker's sound as a pure function of time: timestamped tone changes in,
 // samples out. The audio callback drives it; tests drive it directly.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine in a web page (Emscripten): the text screen drawn on a canvas by
 // the text-mode rasteriser, keys from the page's key events, the speaker on
 // Web Audio, and the working folder kept in the browser's storage.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The canvas picture of the text screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser machine's imports. The page hands each program a host object
 // as Module.tumbarok (web/page.js); these only pass the calls on.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the page gives the browser machine (library.js): the clocks, sleeping
 // in the browser's event loop, the key events, the canvas, the speaker and
 // the browser's storage.

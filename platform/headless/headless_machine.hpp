@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine without a terminal, for tests: scripted keys, a virtual clock,
 // holds, a recording speaker and a screen that can be read as text.
 //

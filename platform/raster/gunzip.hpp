@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Unpacking of gzip data (deflate), small and self-contained, so the font can
 // be read where no zlib is at hand.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC's 8 x 16 text-mode font, read from a PSF font file (versions 1 and
 // 2, as Linux consoles use), with the first 256 glyphs in PC code order.
 #pragma once

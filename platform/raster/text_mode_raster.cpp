@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/raster/text_mode_raster.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Terminal input bytes to PC key codes.
 //
 // Pure and allocation-free: feed it the bytes read from the terminal, tell it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keys between the terminal and the program: the decoder, the ring of
 // keys not taken yet, the hold, and how much terminal input may be read.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which front end a program runs on, and running it there: the terminal
 // inside a terminal, else the window where there is a display.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/window/window_keys.hpp"
 
 #include "platform/pc_text.hpp"

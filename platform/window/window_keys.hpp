@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL key events to PC key codes, with the terminal front end's key table:
 // keys without a character come from key presses, characters from text input
 // (so the keyboard layout decides them), and each key arrives once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine in a window of its own (SDL2): the screen drawn as VGA text
 // mode, letterboxed to a PC monitor's 4:3, keys from SDL as PC codes, the
 // hold keys, and full screen on Alt+Enter or F11.

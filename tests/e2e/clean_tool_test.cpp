@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tmbclean in a terminal: the menu, a reset with its listing, the file it
 // leaves, and the end.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The request to enlarge a too small terminal, in the language of the
 // language file, from both programs.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared set-up: a seeded folder, a pane, and the way from start-up to the
 // main menu.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The info pages and the level choice, as a player sees them in a terminal.
 #include <string>
 

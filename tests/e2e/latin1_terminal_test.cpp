@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game in a terminal that is not UTF-8: a tmux pane made into an
 // ISO-8859-1 terminal by luit, the game started in an ISO-8859-1 locale
 // generated for the test. What the pane shows must be the picture, drawn

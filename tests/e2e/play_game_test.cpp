@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A whole game in a terminal: an automatic player reads the fall space and
 // the "Now" number off the screen and steers blocks onto pairs they complete,
 // until the level ends; then Esc, the score list with a typed name, the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a tmux pane shows, read back from `capture-pane -p -e`: an 80 x 25
 // grid of glyphs with their colours turned back into PC colour numbers.
 #pragma once

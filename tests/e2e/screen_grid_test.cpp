@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The capture parser: a wrong colour here would make every screen check lie.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The title screen and the main menu in a terminal, and spot checks of the
 // German and Frisian texts.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives a real program in its own tmux server, in a pane of 80 x 25 with a
 // 256-colour terminal, and reads the pane back as a ScreenGrid.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The icon as an image viewer reads it (ImageMagick decodes our PNGs).
 #include <gtest/gtest.h>
 

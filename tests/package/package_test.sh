@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The Debian package as a packager and a first-time player meet it: build it,
 # run lintian, install it into a scratch root, ask for the version and start
 # the launcher there for the first time in an 80 x 25 tmux pane.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our PNG encoder against a real decoder (ImageMagick), with pictures that
 // reach the deflate's corners: long runs, far and near matches, noise, and
 // more than 256 colours (RGBA instead of a palette).

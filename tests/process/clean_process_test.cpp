@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tmbclean as a user starts it: in a folder, in a terminal of 80 x 25.
 #include <sys/wait.h>
 #include <unistd.h>

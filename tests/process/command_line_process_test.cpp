@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The programs' command lines as a user types them, in a folder without any
 // game data, so nothing but the command line can answer.
 #include <gtest/gtest.h>

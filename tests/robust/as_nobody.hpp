@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a program in a pane as the unprivileged user nobody when the tests
 // run as root (as in CI), so that file permissions bind there too.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Plays the addition variant in a pane until the game has points, by reading
 // the fall space off the screen: two blocks per column, then the sum on top.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The score-list name entry after a game with points: the one place the game
 // rewrites a file. Garbage, signals and a failing save there.
 #include <signal.h>

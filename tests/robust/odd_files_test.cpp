@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Odd score-list files met by the real programs in a real terminal: the
 // fatal exits with their one line, or the list shown as stored; never a
 // crash, and never a file left half-written or a temporary file behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program in a pane of its own tmux server, for abuse from outside: raw
 // bytes, resizes, signals. The pane's shell records the exit status and the
 // terminal modes after the program ends, and the program's pid at start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saves that fail and programs that are stopped from outside: the old list
 // stays whole, no temporary file is left, and the terminal is given back in
 // its normal modes.

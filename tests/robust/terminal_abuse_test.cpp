@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Garbage, key floods and resizes on every screen of both programs in a
 // real terminal: no crash, no hang (a real key still acts afterwards), and
 // nothing happens that no key asked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screen assertions that read like the screen: a picture of rows of text, or
 // of colours, compared with the headless machine's screen.
 #pragma once

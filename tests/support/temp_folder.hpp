@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fresh folders for one test, removed afterwards: ScratchFolder for a test
 // that runs programs in it, TempFolder for one that works in it itself.
 #pragma once

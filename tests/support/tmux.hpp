@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A tmux server of a test's own: a private socket (never the user's server),
 // no configuration file, UTF-8 panes; killed, socket and all, at the end.
 // The process tests drive it directly; the e2e and robust drivers through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a piece of a test as the unprivileged user nobody when the tests run
 // as root (as in CI), so that file permissions bind there too.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The renderer's bytes played on a small terminal model: what the terminal
 // ends up showing must be the screen, whatever was drawn before.
 #include "platform/terminal/renderer.hpp"

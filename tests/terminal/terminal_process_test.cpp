@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The front end in a real terminal: this test program runs itself in an
 // 80 x 25 tmux pane (a private tmux server) as the program under test.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page in a real browser: Debian's chromium, headless, driven through
 // the DevTools protocol (puppeteer-core). The canvas is read back pixel by
 // pixel and turned into cells against the PC font, so the checks see what a

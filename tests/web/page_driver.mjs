@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Driving the page in headless chromium (puppeteer-core) and reading its
 // canvas back as PC text cells: shared by the browser tests and the bench.
 import fs from 'node:fs';

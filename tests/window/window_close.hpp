@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Closing a window as a window manager's close button does, for tests on a
 // bare X server (Xvfb has no window manager, and xdotool can only destroy).
 #pragma once

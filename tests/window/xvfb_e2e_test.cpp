@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Both programs in a window on a real X server (Xvfb), driven with xdotool
 // and checked cell by cell on screenshots taken with ImageMagick's import.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A player for whole levels on the headless machine. It sits in the random
 // source: every time the game draws the next number, the block about to fall
 // is the one still shown as "next", so the player reads that and the fall

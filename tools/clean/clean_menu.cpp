@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/clean/clean_menu.hpp"
 
 #include "console/draw.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tmbclean: resets a score list to its default contents.
 #include <cstdint>
 #include <string>

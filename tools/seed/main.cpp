@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tmbseed DIR: prepares a game folder. Creates DIR when needed and writes the
 // language file (English) and the four default score lists where they are
 // missing; an existing file is never touched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tmbshot: turns what a tmux pane shows (capture-pane -p -e) into a PNG of
 // the PC text screen, drawn with the PC font, for the README's pictures.
 // Usage: tmbshot <out.png> [font.psf.gz] < capture
