@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/pc_cursor.hpp"
 #include "platform/pc_text.hpp"
 
 using namespace platform::literals;
@@ -587,11 +588,10 @@ void Renderer::DrawChangesTheShorterWay(const TextScreen& screen, const std::arr
 
 void Renderer::ShowCursor(const TextScreen& screen, int cursorColumn, int cursorRow) {
     int wantCursor = 0;
-    // The PC's cursor is seen only where the cell's colours differ.
     if (cursorColumn >= 1 && cursorColumn <= TextScreen::Columns && cursorRow >= 1 &&
         cursorRow <= TextScreen::Rows) {
         const std::uint8_t attr = screen.AttrAt(cursorColumn, cursorRow);
-        wantCursor = (attr & 0x0F) != ((attr >> 4) & 0x07) ? 1 : 0;
+        wantCursor = CursorShowsOn(attr) ? 1 : 0;
     }
     if (wantCursor != cursorVisible_) {
         Append(wantCursor != 0 ? caps_.cnorm : caps_.civis);
