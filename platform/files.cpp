@@ -225,9 +225,9 @@ void RecordFile::Close() {
             Fail(WriteFailed, std::strerror(errno));
         }
         fd_ = -1;
-        const int err = PutSaveTemporaryInPlace(tempName_, target_);
-        if (err == 0) rewriting_ = false;
-        if (err != 0) Fail(WriteFailed, std::strerror(err));
+        if (const int err = PutSaveTemporaryInPlace(tempName_, target_); err != 0)
+            Fail(WriteFailed, std::strerror(err));
+        rewriting_ = false;
         if (savedHook) savedHook(name_.c_str());
         return;
     }

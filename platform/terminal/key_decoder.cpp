@@ -13,8 +13,8 @@ using ControlCode::Esc;
 
 // CSI n ~ (VT220, rxvt, linux console, tmux): n to scan code, 0 = none.
 constexpr std::array<std::uint8_t, 22> TildeKeys = {
-    0,      Home,   Ins,    Del,    End, PgUp,   PgDn,   Home,   End,    0,      0,
-    Fn(1),  Fn(2),  Fn(3),  Fn(4),  Fn(5), 0,    Fn(6),  Fn(7),  Fn(8),  Fn(9),  Fn(10),
+    0,     Home,  Ins,   Del,   End,   PgUp, PgDn,  Home,  End,   0,     0,
+    Fn(1), Fn(2), Fn(3), Fn(4), Fn(5), 0,    Fn(6), Fn(7), Fn(8), Fn(9), Fn(10),
 };
 
 // The final byte of a cursor key (CSI or SS3) to its scan code, 0 = none.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The PC's sixteen text colours on a terminal: the exact colour where the
-// terminal takes any RGB value (0xRRGGBB), else the nearest xterm-256 colour, else the
+// terminal takes any RGB value, else the nearest xterm-256 colour, else the
 // ANSI colour of the same name, and what an attribute byte becomes under each
 // kind of terminal.
 #pragma once
