@@ -331,9 +331,9 @@ TEST_F(Files, ASaveThroughASymbolicLinkRewritesItsTargetAndKeepsTheLink) {
     ASSERT_EQ(stat("lists/plus.dat", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(Names(), (std::vector<std::string>{"lists", "tmbKfile.dat", "tmbPfile.dat"}));
-    chdir("lists");
+    ASSERT_EQ(chdir("lists"), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"kere.dat", "plus.dat"}));
-    chdir("..");
+    ASSERT_EQ(chdir(".."), 0);
 }
 
 TEST_F(Files, ALinkIntoAReadOnlyFolderIsWrittenThroughAndALinkToNothingIsError2) {
