@@ -1,36 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Names for the PC's things the screens use: key codes, the 16 text colours
-// and single glyphs. Each is defined here once.
+// and single glyphs. The key codes are the platform's; the rest is defined
+// here once.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/pc_keys.hpp"
 #include "platform/pc_text.hpp"
 
 namespace console {
 
-// Key codes as ReadKey gives them. A key without a character gives 0 and
-// then its scan code; the scan codes share their values with characters
-// (F1 is ';', Down is 'P').
+// Key codes as ReadKey gives them: the PC's scan codes and control codes
+// (platform/pc_keys.hpp), and the space bar.
 namespace Key {
-inline constexpr std::uint8_t Extended = 0;
-inline constexpr std::uint8_t Backspace = 8;
-inline constexpr std::uint8_t Enter = 13;
-inline constexpr std::uint8_t Esc = 27;
+using namespace platform::ScanCode;
+using namespace platform::ControlCode;
 inline constexpr std::uint8_t Space = 32;
-inline constexpr std::uint8_t F1 = 59;
-inline constexpr std::uint8_t F2 = 60;
-inline constexpr std::uint8_t F3 = 61;
-inline constexpr std::uint8_t Home = 71;
-inline constexpr std::uint8_t Up = 72;
-inline constexpr std::uint8_t PgUp = 73;
-inline constexpr std::uint8_t Left = 75;
-inline constexpr std::uint8_t Right = 77;
-inline constexpr std::uint8_t End = 79;
-inline constexpr std::uint8_t Down = 80;
-inline constexpr std::uint8_t PgDn = 81;
-inline constexpr std::uint8_t Ins = 82;
-inline constexpr std::uint8_t Del = 83;
 }  // namespace Key
 
 // The 16 PC text colours; backgrounds take the first eight.

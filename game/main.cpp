@@ -6,7 +6,7 @@
 #include "console/language_file.hpp"
 #include "game/flow/program.hpp"
 #include "platform/command_line.hpp"
-#include "platform/window/front_end.hpp"
+#include "platform/front_ends/front_ends.hpp"
 
 namespace {
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     // The language file comes first: a missing one ends the program before
     // anything is drawn, terminal, window or neither.
     console::ReadLanguageFile(state.Language);
-    return platform::window::RunOnFrontEnd("tumbgame", "game", line.frontEnd, [](platform::Machine& pc) {
+    return platform::RunOnFrontEnd("tumbgame", "game", line.frontEnd, [](platform::Machine& pc) {
         console::AskToEnlargeIn(pc, state.Language);
         game::RunProgram(pc, state);
     });

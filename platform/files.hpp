@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_lock.hpp"
+
 namespace platform {
 
 // The error numbers, which are also the exit statuses (the PC run time's
@@ -45,26 +47,8 @@ void SetSavedHook(SavedHook hook);
 std::string ResolveFileName(std::string_view name);
 
 // For the exit signal handlers (async-signal-safe): removes the temporary
-// file of the rewrite in progress, if there is one.
+// file of the rewrite in progress, if there is one (save_temporary.cpp).
 void RemovePendingTemporary();
-
-// An advisory lock (flock) on an existing file, so that programs sharing a
-// folder rewrite it one after the other. Held until destroyed.
-class FileLock {
-public:
-    FileLock() = default;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock();
-
-    // Tries for up to timeoutMs. False, holding nothing, when the file is
-    // missing or not a regular file, or another program keeps it locked: the
-    // caller goes on without the lock rather than hang.
-    bool Take(std::string_view name, int timeoutMs);
-
-private:
-    int fd_ = -1;
-};
 
 class RecordFile {
 public:
@@ -85,7 +69,9 @@ public:
     // Where the folder refuses the temporary file but the file itself may be
     // written (shared installations), Close writes it in place, whole.
     // Temporary files of this name left by a killed program (older than a
-    // minute) are removed first.
+    // minute) are removed first. A name that is a symbolic link stays one:
+    // the file it leads to is rewritten the same way, in its own folder; a
+    // link to no file is FileNotFound.
     void Create(std::string_view name, std::size_t recordSize);
     // Reads the next record; fatal ReadPastEnd when the file ends first.
     void Read(void* record);
@@ -98,12 +84,14 @@ private:
     [[noreturn]] void Fail(int code, std::string_view what);
     bool Open(std::string_view name, std::size_t recordSize, int& code, const char*& what);
     void WriteInPlace();
+    std::string LinkTarget(const std::string& name);
 
     int fd_ = -1;
     std::size_t recordSize_ = 0;
     bool rewriting_ = false;
     bool inPlace_ = false;
     std::string name_;      // the file as the program knows it
+    std::string target_;    // where a rewrite goes: name_, or the file its link leads to
     std::string tempName_;  // the rewrite in progress
     std::string contents_;  // an in-place rewrite, written whole at Close
 };

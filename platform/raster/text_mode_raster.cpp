@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/pc_cursor.hpp"
+
 namespace platform::raster {
 
 namespace {
@@ -62,7 +64,7 @@ bool TextModeRaster::Update(const TextScreen& screen, int cursorColumn, int curs
         const bool blinks = (attr & 0x80) != 0;
         anyBlinking_ = anyBlinking_ || blinks;
         const bool hidden = blinks && !phase.CharsShown;
-        const bool cursorHere = cell == cursorCell && CursorVisibleOn(attr);
+        const bool cursorHere = cell == cursorCell && CursorShowsOn(attr);
         cursorOn_ = cursorOn_ || cursorHere;
         const bool cursor = cursorHere && phase.CursorShown;
         const std::uint32_t key = ch | static_cast<std::uint32_t>(attr) << 8 |

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/pc_palette.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/text_screen.hpp"
 
@@ -19,9 +21,11 @@ inline constexpr int PictureWidth = TextScreen::Columns * CellWidth;   // 720
 inline constexpr int PictureHeight = TextScreen::Rows * CellHeight;    // 400
 
 // The card's 16 colours as 0xRRGGBB.
-inline constexpr std::array<std::uint32_t, 16> VgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+inline constexpr std::array<std::uint32_t, 16> VgaPalette = [] {
+    std::array<std::uint32_t, 16> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = PackedRgb(PcPalette[i]);
+    return out;
+}();
 
 // How a pixel is stored in the buffer.
 enum class PixelLayout {
@@ -79,10 +83,6 @@ public:
     // The first frame after `frame` at which the picture would change by
     // blinking alone, given what the last Update saw; 0 when nothing blinks.
     std::uint64_t NextBlinkFrame(std::uint64_t frame) const;
-
-    // The PC shows its cursor only where the cell's colours differ, so
-    // painting a cell in one colour hides it.
-    static bool CursorVisibleOn(std::uint8_t attr) { return (attr & 0x0F) != ((attr >> 4) & 0x07); }
 
     // Forgets what is drawn, so the next Update draws every cell.
     void Invalidate();

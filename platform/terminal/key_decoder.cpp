@@ -1,35 +1,31 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/terminal/key_decoder.hpp"
 
+#include "platform/pc_keys.hpp"
 #include "platform/pc_text.hpp"
 
 namespace platform {
 
 namespace {
 
-constexpr std::uint8_t Esc = 0x1B;
-
-// PC scan codes.
-constexpr std::uint8_t ScanF1 = 59, ScanF6 = 64;
-constexpr std::uint8_t ScanHome = 71, ScanUp = 72, ScanPgUp = 73, ScanLeft = 75, ScanRight = 77,
-                       ScanEnd = 79, ScanDown = 80, ScanPgDn = 81, ScanIns = 82, ScanDel = 83;
+using namespace ScanCode;
+using ControlCode::Esc;
 
 // CSI n ~ (VT220, rxvt, linux console, tmux): n to scan code, 0 = none.
 constexpr std::array<std::uint8_t, 22> TildeKeys = {
-    0,        ScanHome, ScanIns,  ScanDel,  ScanEnd, ScanPgUp, ScanPgDn, ScanHome,
-    ScanEnd,  0,        0,        ScanF1,   ScanF1 + 1, ScanF1 + 2, ScanF1 + 3, ScanF1 + 4,
-    0,        ScanF6,   ScanF6 + 1, ScanF6 + 2, ScanF6 + 3, ScanF6 + 4,
+    0,     Home,  Ins,   Del,   End,   PgUp, PgDn,  Home,  End,   0,     0,
+    Fn(1), Fn(2), Fn(3), Fn(4), Fn(5), 0,    Fn(6), Fn(7), Fn(8), Fn(9), Fn(10),
 };
 
 // The final byte of a cursor key (CSI or SS3) to its scan code, 0 = none.
 constexpr std::uint8_t CursorKey(std::uint8_t final) {
     switch (final) {
-    case 'A': return ScanUp;
-    case 'B': return ScanDown;
-    case 'C': return ScanRight;
-    case 'D': return ScanLeft;
-    case 'H': return ScanHome;
-    case 'F': return ScanEnd;
+    case 'A': return Up;
+    case 'B': return Down;
+    case 'C': return Right;
+    case 'D': return Left;
+    case 'H': return Home;
+    case 'F': return End;
     default: return 0;
     }
 }
@@ -82,7 +78,7 @@ void KeyDecoder::Feed(std::uint8_t byte) {
     case State::LinuxFKey:
         Reset();
         if (byte >= 'A' && byte <= 'E') {
-            Emit(KeyEvent::Extended, static_cast<std::uint8_t>(ScanF1 + (byte - 'A')));
+            Emit(KeyEvent::Extended, Fn(1 + (byte - 'A')));
         } else if (byte < 0x20 || byte >= 0x7F) {
             Ground(byte);
         }
@@ -103,10 +99,10 @@ void KeyDecoder::Ground(std::uint8_t byte) {
     switch (byte) {
     case Esc: state_ = State::Escape; return;
     case 0x0D:
-    case 0x0A: Emit(KeyEvent::Code, 13); return;
+    case 0x0A: Emit(KeyEvent::Code, ControlCode::Enter); return;
     case 0x08:
-    case 0x7F: Emit(KeyEvent::Code, 8); return;
-    case 0x09: Emit(KeyEvent::Code, 9); return;
+    case 0x7F: Emit(KeyEvent::Code, ControlCode::Backspace); return;
+    case 0x09: Emit(KeyEvent::Code, ControlCode::Tab); return;
     case 0x03: Emit(KeyEvent::Interrupt, 0); return;
     case 0x13: Emit(KeyEvent::Hold, 0); return;
     case 0x1A: Emit(KeyEvent::Suspend, 0); return;
@@ -230,9 +226,9 @@ void KeyDecoder::FinishSs3(std::uint8_t final) {
     if (const std::uint8_t scan = CursorKey(final); scan != 0) {
         Emit(KeyEvent::Extended, scan);
     } else if (final >= 'P' && final <= 'S') {
-        Emit(KeyEvent::Extended, static_cast<std::uint8_t>(ScanF1 + (final - 'P')));
+        Emit(KeyEvent::Extended, Fn(1 + (final - 'P')));
     } else if (final == 'M') {
-        Emit(KeyEvent::Code, 13);  // keypad Enter
+        Emit(KeyEvent::Code, ControlCode::Enter);  // keypad Enter
     } else if (final >= 'j' && final <= 'y') {
         // the keypad in application mode: * + , - . / 0-9
         Emit(KeyEvent::Code, static_cast<std::uint8_t>(final - 'j' + '*'));

@@ -9,19 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pc_palette.hpp"
+
 namespace platform {
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-// The PC's (VGA) palette, in PC order. Brown is 0xAA5500, not dark yellow.
-inline constexpr std::array<Rgb, 16> PcPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 
 // The colour of an xterm-256 index from 16 on (the 6x6x6 cube, then the grey
 // ramp). Indexes 0-15 are left out: terminals theme them freely.
@@ -57,9 +47,6 @@ inline constexpr std::array<int, 16> PcToXterm256 = [] {
 // PC colour to ANSI colour: the PC counts blue-green-red, ANSI red-green-blue.
 inline constexpr std::array<int, 16> PcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-// A colour as a direct-colour terminal numbers it: 0xRRGGBB.
-constexpr int PackedRgb(Rgb c) { return c.r << 16 | c.g << 8 | c.b; }
-
 enum class ColourMode : std::uint8_t {
     Direct,    // any RGB value: the PC palette exactly
     Xterm256,  // 256 colours: nearest to the PC palette
@@ -86,8 +73,8 @@ constexpr CellLook LookOf(std::uint8_t attr, ColourMode mode) {
     look.blink = (attr & 0x80) != 0;
     switch (mode) {
     case ColourMode::Direct:
-        look.foreground = PackedRgb(PcPalette[static_cast<std::size_t>(fg)]);
-        look.background = PackedRgb(PcPalette[static_cast<std::size_t>(bg)]);
+        look.foreground = static_cast<int>(PackedRgb(PcPalette[static_cast<std::size_t>(fg)]));
+        look.background = static_cast<int>(PackedRgb(PcPalette[static_cast<std::size_t>(bg)]));
         break;
     case ColourMode::Xterm256:
         look.foreground = PcToXterm256[static_cast<std::size_t>(fg)];

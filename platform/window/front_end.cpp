@@ -7,23 +7,9 @@
 
 #include "platform/audio/audio_speaker.hpp"
 #include "platform/raster/psf_font.hpp"
-#include "platform/terminal/terminal_machine.hpp"
 #include "platform/window/window_machine.hpp"
 
 namespace platform::window {
-
-std::optional<FrontEnd> ChooseFrontEnd(FrontEnd wish, bool hasTerminal, bool hasDisplay) {
-    switch (wish) {
-    case FrontEnd::Terminal:
-        if (hasTerminal) return FrontEnd::Terminal;
-        return std::nullopt;
-    case FrontEnd::Window: return FrontEnd::Window;  // opening it tells what is missing
-    case FrontEnd::Automatic: break;
-    }
-    if (hasTerminal) return FrontEnd::Terminal;
-    if (hasDisplay) return FrontEnd::Window;
-    return std::nullopt;
-}
 
 namespace {
 
@@ -37,26 +23,7 @@ bool SquarePixelsWanted() {
 
 }  // namespace
 
-int RunOnFrontEnd(const char* program, const char* needs, FrontEnd wish, const std::function<void(Machine&)>& body) {
-    const auto chosen = ChooseFrontEnd(wish, TerminalMachine::HasTerminal(), WindowMachine::HasDisplay());
-    if (!chosen) {
-        if (wish == FrontEnd::Terminal)
-            std::fprintf(stderr, "%s: no terminal here (run it in a terminal, or with --window on a desktop)\n",
-                         program);
-        else
-            std::fprintf(stderr,
-                         "%s: this %s needs a terminal or a window (run it in a terminal, or with --window on a "
-                         "desktop)\n",
-                         program, needs);
-        return 1;
-    }
-    if (*chosen == FrontEnd::Terminal) {
-        auto speaker = OpenAudioSpeaker();
-        TerminalMachine pc(*speaker);
-        body(pc);
-        return 0;
-    }
-
+int RunInWindow(const char* program, const std::function<void(Machine&)>& body) {
     // The font before the window: without it there is nothing to show.
     std::string error;
     const auto font = raster::LoadPsfFile(raster::DefaultFontPath, &error);

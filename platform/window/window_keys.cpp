@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/window/window_keys.hpp"
 
+#include "platform/pc_keys.hpp"
 #include "platform/pc_text.hpp"
 
 namespace platform::window {
@@ -14,32 +15,33 @@ KeyMeaning Event(KeyEvent::Kind kind) { return {KeyAction::Key, {kind, 0}}; }
 // The scan code of a key without a character, 0 = none. With Num Lock off
 // the keypad's digits are its cursor keys; with it on they type digits.
 std::uint8_t ScanCodeOf(SDL_Keycode key, bool numLock) {
-    if (key >= SDLK_F1 && key <= SDLK_F10) return static_cast<std::uint8_t>(59 + (key - SDLK_F1));
+    using namespace ScanCode;
+    if (key >= SDLK_F1 && key <= SDLK_F10) return Fn(1 + (key - SDLK_F1));
     switch (key) {
-    case SDLK_HOME: return 71;
-    case SDLK_UP: return 72;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_END: return 79;
-    case SDLK_DOWN: return 80;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
+    case SDLK_HOME: return Home;
+    case SDLK_UP: return Up;
+    case SDLK_PAGEUP: return PgUp;
+    case SDLK_LEFT: return Left;
+    case SDLK_RIGHT: return Right;
+    case SDLK_END: return End;
+    case SDLK_DOWN: return Down;
+    case SDLK_PAGEDOWN: return PgDn;
+    case SDLK_INSERT: return Ins;
+    case SDLK_DELETE: return Del;
     default: break;
     }
     if (numLock) return 0;
     switch (key) {
-    case SDLK_KP_7: return 71;
-    case SDLK_KP_8: return 72;
-    case SDLK_KP_9: return 73;
-    case SDLK_KP_4: return 75;
-    case SDLK_KP_6: return 77;
-    case SDLK_KP_1: return 79;
-    case SDLK_KP_2: return 80;
-    case SDLK_KP_3: return 81;
-    case SDLK_KP_0: return 82;
-    case SDLK_KP_PERIOD: return 83;
+    case SDLK_KP_7: return Home;
+    case SDLK_KP_8: return Up;
+    case SDLK_KP_9: return PgUp;
+    case SDLK_KP_4: return Left;
+    case SDLK_KP_6: return Right;
+    case SDLK_KP_1: return End;
+    case SDLK_KP_2: return Down;
+    case SDLK_KP_3: return PgDn;
+    case SDLK_KP_0: return Ins;
+    case SDLK_KP_PERIOD: return Del;
     default: return 0;
     }
 }
@@ -62,10 +64,10 @@ KeyMeaning MeaningOfKey(SDL_Keycode key, std::uint16_t mod, bool repeat) {
 
     switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Code(13);
-    case SDLK_ESCAPE: return Code(27);
-    case SDLK_BACKSPACE: return Code(8);
-    case SDLK_TAB: return shift ? KeyMeaning{} : Code(9);
+    case SDLK_KP_ENTER: return Code(ControlCode::Enter);
+    case SDLK_ESCAPE: return Code(ControlCode::Esc);
+    case SDLK_BACKSPACE: return Code(ControlCode::Backspace);
+    case SDLK_TAB: return shift ? KeyMeaning{} : Code(ControlCode::Tab);
     default: break;
     }
     if (shift) return {};

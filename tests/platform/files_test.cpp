@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/files.hpp"
@@ -298,6 +299,75 @@ TEST_F(Files, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     EXPECT_EQ(Get("tmbKfile.dat"), "keep");
     chmod(folder.Path().c_str(), 0700);
     EXPECT_EQ(Names(), (std::vector<std::string>{"tmbKfile.dat", "tmbPfile.dat"}));
+}
+
+// A list that is a symbolic link stays one: the file it leads to is
+// replaced beside itself, wherever the link points from.
+TEST_F(Files, ASaveThroughASymbolicLinkRewritesItsTargetAndKeepsTheLink) {
+    ASSERT_EQ(mkdir("lists", 0755), 0);
+    Put("lists/plus.dat", "old+");
+    Put("lists/kere.dat", "oldx");
+    chmod("lists/plus.dat", 0640);
+    const std::string absolute = (folder.Path() / "lists/kere.dat").string();
+    ASSERT_EQ(symlink("lists/plus.dat", "tmbPfile.dat"), 0);
+    ASSERT_EQ(symlink(absolute.c_str(), "tmbKfile.dat"), 0);
+    for (const auto& [asked, link, target, bytes] :
+         {std::tuple{"TMBPFILE.DAT", "tmbPfile.dat", "lists/plus.dat", "new+"},
+          std::tuple{"tmbKfile.dat", "tmbKfile.dat", absolute.c_str(), "newx"}}) {
+        platform::RecordFile f;
+        f.Create(asked, 4);
+        f.Write(bytes);
+        f.Close();
+        char text[4096] = {};
+        ASSERT_GT(readlink(link, text, sizeof text - 1), 0) << link << " is no longer a link";
+        EXPECT_STREQ(text, target);
+        EXPECT_EQ(Get(link), bytes);
+        // The lock taken through the link is the one on the new file.
+        platform::FileLock lock, other;
+        ASSERT_TRUE(lock.Take(asked, 50));
+        EXPECT_FALSE(other.Take(target, 0)) << link;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat("lists/plus.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"lists", "tmbKfile.dat", "tmbPfile.dat"}));
+    ASSERT_EQ(chdir("lists"), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"kere.dat", "plus.dat"}));
+    ASSERT_EQ(chdir(".."), 0);
+}
+
+TEST_F(Files, ALinkIntoAReadOnlyFolderIsWrittenThroughAndALinkToNothingIsError2) {
+    ASSERT_EQ(mkdir("shared", 0755), 0);
+    Put("shared/plus.dat", "old+");
+    chmod("shared/plus.dat", 0666);
+    chmod("shared", 0555);
+    chmod(folder.Path().c_str(), 0755);
+    ASSERT_EQ(symlink("shared/plus.dat", "tmbPfile.dat"), 0);
+    EXPECT_EQ(AsUnprivileged([] {
+                  platform::RecordFile f;
+                  f.Create("tmbPfile.dat", 4);
+                  f.Write("new+");
+                  f.Close();
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(Get("shared/plus.dat"), "new+");
+    struct stat st {};
+    ASSERT_EQ(lstat("tmbPfile.dat", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    chmod("shared", 0755);
+
+    // A link to no file is not followed to make one.
+    ASSERT_EQ(symlink("shared/gone.dat", "tmbKfile.dat"), 0);
+    EXPECT_EXIT(
+        {
+            platform::RecordFile f;
+            f.Create("tmbKfile.dat", 4);
+        },
+        ::testing::ExitedWithCode(2), "^Runtime error 2: tmbKfile.dat: a symbolic link to a file that does not exist");
+    EXPECT_NE(access("shared/gone.dat", F_OK), 0);
+    ASSERT_EQ(lstat("tmbKfile.dat", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(Files, ALockHeldElsewhereIsWaitedForOnlySoLong) {

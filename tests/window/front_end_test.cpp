@@ -9,13 +9,13 @@
 #include <iterator>
 #include <string>
 
-#include "platform/window/front_end.hpp"
+#include "platform/front_ends/front_ends.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
 
 using platform::FrontEnd;
-using platform::window::ChooseFrontEnd;
+using platform::ChooseFrontEnd;
 
 TEST(FrontEndChoice, TerminalInsideATerminalElseTheWindowWhereThereIsADisplay) {
     const struct {

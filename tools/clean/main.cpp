@@ -6,7 +6,7 @@
 #include "console/enlarge_request.hpp"
 #include "console/language_file.hpp"
 #include "platform/command_line.hpp"
-#include "platform/window/front_end.hpp"
+#include "platform/front_ends/front_ends.hpp"
 #include "tools/clean/clean_menu.hpp"
 
 namespace {
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
 
     static std::uint8_t language = 0;
     console::ReadLanguageFile(language);
-    return platform::window::RunOnFrontEnd("tmbclean", "tool", line.frontEnd, [](platform::Machine& pc) {
+    return platform::RunOnFrontEnd("tmbclean", "tool", line.frontEnd, [](platform::Machine& pc) {
         console::AskToEnlargeIn(pc, language);
         console::ToolkitState toolkit;  // quit flag and sound switch start at 0
         console::Io io(pc, toolkit);

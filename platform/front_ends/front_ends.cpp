@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/front_ends/front_ends.hpp"
+
+#include <cstdio>
+
+#include "platform/audio/audio_speaker.hpp"
+#include "platform/terminal/terminal_machine.hpp"
+#include "platform/window/front_end.hpp"
+#include "platform/window/window_machine.hpp"
+
+namespace platform {
+
+std::optional<FrontEnd> ChooseFrontEnd(FrontEnd wish, bool hasTerminal, bool hasDisplay) {
+    switch (wish) {
+    case FrontEnd::Terminal:
+        if (hasTerminal) return FrontEnd::Terminal;
+        return std::nullopt;
+    case FrontEnd::Window: return FrontEnd::Window;  // opening it tells what is missing
+    case FrontEnd::Automatic: break;
+    }
+    if (hasTerminal) return FrontEnd::Terminal;
+    if (hasDisplay) return FrontEnd::Window;
+    return std::nullopt;
+}
+
+int RunOnFrontEnd(const char* program, const char* needs, FrontEnd wish, const std::function<void(Machine&)>& body) {
+    const auto chosen = ChooseFrontEnd(wish, TerminalMachine::HasTerminal(), window::WindowMachine::HasDisplay());
+    if (!chosen) {
+        if (wish == FrontEnd::Terminal)
+            std::fprintf(stderr, "%s: no terminal here (run it in a terminal, or with --window on a desktop)\n",
+                         program);
+        else
+            std::fprintf(stderr,
+                         "%s: this %s needs a terminal or a window (run it in a terminal, or with --window on a "
+                         "desktop)\n",
+                         program, needs);
+        return 1;
+    }
+    if (*chosen == FrontEnd::Window) return window::RunInWindow(program, body);
+    auto speaker = OpenAudioSpeaker();
+    TerminalMachine pc(*speaker);
+    body(pc);
+    return 0;
+}
+
+}  // namespace platform
