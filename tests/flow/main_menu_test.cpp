@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "game/flow/banner.hpp"
 #include "game/flow/main_menu.hpp"
 #include "platform/headless/headless_machine.hpp"
+#include "support/expect_screen.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -85,50 +87,73 @@ const LanguageTexts FirstDrawing[] = {
     {7, "", "", "", "", "", "", "", 22},
 };
 
+namespace Colour = console::Colour;
+using testing_support::Ink;
+
+const std::initializer_list<Ink> Inks = {
+    {'r', Colour::Red},     {'R', Colour::LightRed}, {'c', Colour::Cyan},  {'C', Colour::LightCyan},
+    {'w', Colour::White},   {'g', Colour::Green},    {'m', Colour::Magenta}, {'k', Colour::Black},
+};
+
+// The left panel, (12, 10) to (30, 22): the machine, the addition boxed
+// (the key cut the blink short in cyan), and in the corner the black block
+// that covers the cursor.
+constexpr const char* Machine = R"(
+█
+      TUMBAROK
+    ▄▄▄▄▄▄▄▄▄▄▄
+    █  ┌───┐  █
+    █  │ + │  █
+    █  └───┘  █
+    █    -    █
+    █         █
+    █    x    █
+    █         █
+    █    :    █
+    ██▄      ▄█
+    ▀▀▀▀▀▀▀▀▀▀▀)";
+constexpr const char* MachineColours = R"(
+k..................
+RRRRRRRRRRRRRR.....
+rrrrrrrrrrrrrrrrrrr
+rrrrrrrcccccrrrrrrr
+rrrrrrrcccccrrrrrrr
+rrrrrrrcccccrrrrrrr
+rrrrrrrrcccrrrrrrrr
+rrrrrrrrrrrrrrrrrrr
+rrrrrrrrcccrrrrrrrr
+rrrrrrrrrrrrrrrrrrr
+rrrrrrrrcccrrrrrrrr
+rrrrrmgrrrrrrcrrrrr
+rrrrrrrrrrrrrrrrrrr)";
+
+// Text padded with blanks to `width` glyphs.
+std::string Padded(std::string text, int width) { return text + std::string(static_cast<std::size_t>(std::max(0, width - Glyphs(text))), ' '); }
+
+// The right panel, (39, 12) to (69, 21), and its colours: key names light
+// cyan, labels cyan, the sound value white, the version red.
+void ExpectRightPanel(const platform::HeadlessMachine& pc, const LanguageTexts& t, std::uint8_t soundOn) {
+    const std::string value = soundOn == 1 ? t.On : t.Off;
+    const std::string f2 = Padded("      F2" + t.SoundLabel, t.ValueColumn - 1);
+    testing_support::ExpectArea(pc, "\n\n\n\n      F1  -  Info\n" + f2 + value + "\n      F3" + t.Name + "\n      X" + t.End +
+                                        "\n\n            v2.42\n" + std::string(31, ' '),
+                                12, 39);
+    const auto run = [](char ink, const std::string& text) { return std::string(static_cast<std::size_t>(Glyphs(text)), ink); };
+    testing_support::ExpectColours(pc,
+                                   "\n\n\n\nCCCCCCCCccccccccc\nCCCCCCCC" + run('c', t.SoundLabel) +
+                                       std::string(static_cast<std::size_t>(t.ValueColumn - 9 - Glyphs(t.SoundLabel)), '.') +
+                                       run('w', value) + "\nCCCCCCCC" + run('c', t.Name) + "\nCCCCCCC" + run('c', t.End) +
+                                       "\n\nrrrrrrrrrrrrrrrrrrr",
+                                   Inks, 12, 39);
+}
+
 void ExpectPanels(const platform::HeadlessMachine& pc, const LanguageTexts& t, std::uint8_t soundOn) {
-    ExpectPieces(pc, {
-                         Right(1, 4, "      F1", 11),
-                         Right(9, 4, "  -  Info", 3),
-                         Right(1, 5, "      F2", 11),
-                         Right(9, 5, t.SoundLabel, 3),
-                         Right(t.ValueColumn, 5, soundOn == 1 ? t.On : t.Off, 15),
-                         Right(1, 6, "      F3", 11),
-                         Right(9, 6, t.Name, 3),
-                         Right(1, 7, "      X", 11),
-                         Right(8, 7, t.End, 3),
-                         Right(1, 9, "            v2.42  ", 4),
-                         Left(1, 2, "      TUMBAROK", 12),
-                         Left(1, 3, "    ▄▄▄▄▄▄▄▄▄▄▄    ", 4),
-                         Left(1, 4, "    █  ", 4),
-                         Left(8, 4, "┌───┐", 3),  // the box of the addition, cyan
-                         Left(13, 4, "  █    ", 4),
-                         Left(1, 5, "    █  ", 4),
-                         Left(8, 5, "│ + │", 3),
-                         Left(1, 6, "    █  ", 4),
-                         Left(8, 6, "└───┘", 3),
-                         Left(1, 7, "    █   ", 4),
-                         Left(9, 7, " - ", 3),
-                         Left(12, 7, "   █    ", 4),
-                         Left(9, 9, " x ", 3),
-                         Left(9, 11, " : ", 3),
-                         Left(12, 11, "   █    ", 4),
-                         Left(1, 10, "    █         █    ", 4),
-                         Left(6, 12, "█", 5),
-                         Left(7, 12, "▄", 2),
-                         Left(14, 12, "▄", 3),
-                         Left(1, 13, "    ▀▀▀▀▀▀▀▀▀▀▀    ", 4),
-                         Left(1, 14, t.Play.substr(0, 3), 4),
-                         Left(4, 14, t.KeyWord, 12),
-                         Left(9, 14, t.Play.empty() ? "" : t.Play.substr(8), 4),
-                     });
-    // A language without a play line leaves the row blank.
-    if (t.Play.empty()) {
-        EXPECT_EQ(pc.Text(12, 23, 19), std::string(19, ' '));
-    }
-    // Nothing of the sound label where there is none.
-    if (t.SoundLabel.empty()) {
-        EXPECT_EQ(pc.Text(47, 16, 13), std::string(13, ' '));
-    }
+    ExpectRightPanel(pc, t, soundOn);
+    // Under the machine the play line, its key word light red; a language
+    // without one leaves the row blank.
+    testing_support::ExpectArea(pc, std::string(Machine) + "\n" + Padded(t.Play, 19), 10, 12);
+    testing_support::ExpectColours(pc, std::string(MachineColours) + "\n" + (t.Play.empty() ? "" : "rrrRRRRRrrrrrrrrrr"),
+                                   Inks, 10, 12);
 }
 
 TEST(MainMenuScreen, PanelTextsPositionsAndColoursPerLanguage) {
