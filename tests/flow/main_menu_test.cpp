@@ -16,6 +16,7 @@
 
 namespace {
 
+namespace Colour = console::Colour;
 using Keys = std::function<void(platform::HeadlessMachine&)>;
 
 struct MenuRun {
@@ -87,7 +88,6 @@ const LanguageTexts FirstDrawing[] = {
     {7, "", "", "", "", "", "", "", 22},
 };
 
-namespace Colour = console::Colour;
 using testing_support::Ink;
 
 const std::initializer_list<Ink> Inks = {
@@ -127,23 +127,48 @@ rrrrrrrrcccrrrrrrrr
 rrrrrmgrrrrrrcrrrrr
 rrrrrrrrrrrrrrrrrrr)";
 
-// Text padded with blanks to `width` glyphs.
-std::string Padded(std::string text, int width) { return text + std::string(static_cast<std::size_t>(std::max(0, width - Glyphs(text))), ' '); }
+// Text padded to `width` glyphs.
+std::string Padded(const std::string& text, int width, char pad = ' ') {
+    return text + std::string(static_cast<std::size_t>(std::max(0, width - Glyphs(text))), pad);
+}
+// One ink for every glyph of `text`.
+std::string Inked(char ink, const std::string& text) { return std::string(static_cast<std::size_t>(Glyphs(text)), ink); }
 
-// The right panel, (39, 12) to (69, 21), and its colours: key names light
-// cyan, labels cyan, the sound value white, the version red.
+std::string Picture(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += "\n" + line;
+    return out;
+}
+
+// The right panel, (39, 12) to (69, 21): key names light cyan, labels cyan,
+// the sound value white, the version red.
 void ExpectRightPanel(const platform::HeadlessMachine& pc, const LanguageTexts& t, std::uint8_t soundOn) {
     const std::string value = soundOn == 1 ? t.On : t.Off;
-    const std::string f2 = Padded("      F2" + t.SoundLabel, t.ValueColumn - 1);
-    testing_support::ExpectArea(pc, "\n\n\n\n      F1  -  Info\n" + f2 + value + "\n      F3" + t.Name + "\n      X" + t.End +
-                                        "\n\n            v2.42\n" + std::string(31, ' '),
+    testing_support::ExpectArea(pc, Picture({
+                                        "",
+                                        "",
+                                        "",
+                                        "      F1  -  Info",
+                                        Padded("      F2" + t.SoundLabel, t.ValueColumn - 1) + value,
+                                        "      F3" + t.Name,
+                                        "      X" + t.End,
+                                        "",
+                                        "            v2.42",
+                                        std::string(31, ' '),  // the panel's width
+                                    }),
                                 12, 39);
-    const auto run = [](char ink, const std::string& text) { return std::string(static_cast<std::size_t>(Glyphs(text)), ink); };
-    testing_support::ExpectColours(pc,
-                                   "\n\n\n\nCCCCCCCCccccccccc\nCCCCCCCC" + run('c', t.SoundLabel) +
-                                       std::string(static_cast<std::size_t>(t.ValueColumn - 9 - Glyphs(t.SoundLabel)), '.') +
-                                       run('w', value) + "\nCCCCCCCC" + run('c', t.Name) + "\nCCCCCCC" + run('c', t.End) +
-                                       "\n\nrrrrrrrrrrrrrrrrrrr",
+    testing_support::ExpectColours(pc, Picture({
+                                           "",
+                                           "",
+                                           "",
+                                           "CCCCCCCCccccccccc",
+                                           Padded("CCCCCCCC" + Inked('c', t.SoundLabel), t.ValueColumn - 1, '.') +
+                                               Inked('w', value),
+                                           "CCCCCCCC" + Inked('c', t.Name),
+                                           "CCCCCCC" + Inked('c', t.End),
+                                           "",
+                                           "rrrrrrrrrrrrrrrrrrr",
+                                       }),
                                    Inks, 12, 39);
 }
 
@@ -205,7 +230,7 @@ void ExpectBoxAt(const platform::HeadlessMachine& pc, int k, const char* sign) {
     EXPECT_EQ(pc.Text(19, row, 5), "┌───┐");
     EXPECT_EQ(pc.Text(19, row + 1, 5), std::string("│ ") + sign + " │");
     EXPECT_EQ(pc.Text(19, row + 2, 5), "└───┘");
-    EXPECT_EQ(pc.Attr(19, row), 3);
+    EXPECT_EQ(pc.Attr(19, row), Colour::Cyan);
 }
 
 TEST(MainMenuKeys, DigitLeavesAtOnceWithoutMovingTheBox) {
@@ -225,7 +250,7 @@ TEST(MainMenuKeys, MovingUnmarksTheOldVariant) {
     EXPECT_EQ(run.pc.Text(19, 13, 5), "     ");
     EXPECT_EQ(run.pc.Text(19, 14, 5), "  +  ");
     EXPECT_EQ(run.pc.Text(19, 16, 5), "  -  ");
-    EXPECT_EQ(run.pc.Attr(21, 14), 3);
+    EXPECT_EQ(run.pc.Attr(21, 14), Colour::Cyan);
 }
 
 // The screen cell by cell, characters and colours.
@@ -286,13 +311,13 @@ TEST(MainMenuSound, F2SwitchesOffSilentlyAndOnWithTwoTones) {
         // Off: F2 then X.
         ASSERT_TRUE(run.Run([](auto& pc) { pc.PushExtended(60); pc.PushText("X"); }));
         EXPECT_EQ(run.state.SoundOn, 0);
-        ExpectPieces(run.pc, {{c.Column, 16, c.Off, 15}});
+        ExpectPieces(run.pc, {{c.Column, 16, c.Off, Colour::White}});
 
         // On again, from the first drawing with sound off: "<" acts as F2.
         MenuRun again(c.Language, 0);
         ASSERT_TRUE(again.Run([](auto& pc) { pc.PushText("<X"); }));
         EXPECT_EQ(again.state.SoundOn, 1);
-        ExpectPieces(again.pc, {{c.Column, 16, c.On, 15}});
+        ExpectPieces(again.pc, {{c.Column, 16, c.On, Colour::White}});
         // Silent animation (the speaker only turned off), then the switch-on tones.
         const auto& tones = again.pc.Tones();
         ASSERT_EQ(Hz(tones), (std::vector<std::uint16_t>{0, 0, 600, 900, 0}));
@@ -331,15 +356,15 @@ TEST(MainMenuLanguage, F3DrawsTheNextLanguageAndPlaysItsTones) {
         EXPECT_EQ(run.state.Language, c.To);
         EXPECT_EQ(run.key, 'X');
         ExpectPieces(run.pc, {
-                                 Right(1, 4, "      F1", 11),
-                                 Right(14, 5, c.SoundLabel.substr(0, 5), 3),
-                                 Right(c.ValueColumn, 5, c.Value, 15),
-                                 Right(1, 6, "      F3", 11),
-                                 Right(9, 6, c.Name, 3),
-                                 Right(14, 7, c.End, 3),
-                                 Left(1, 14, c.Play.substr(0, 3), 4),
-                                 Left(4, 14, c.KeyWord, 12),
-                                 Left(9, 14, c.Play.substr(8), 4),
+                                 Right(1, 4, "      F1", Colour::LightCyan),
+                                 Right(14, 5, c.SoundLabel.substr(0, 5), Colour::Cyan),
+                                 Right(c.ValueColumn, 5, c.Value, Colour::White),
+                                 Right(1, 6, "      F3", Colour::LightCyan),
+                                 Right(9, 6, c.Name, Colour::Cyan),
+                                 Right(14, 7, c.End, Colour::Cyan),
+                                 Left(1, 14, c.Play.substr(0, 3), Colour::Red),
+                                 Left(4, 14, c.KeyWord, Colour::LightRed),
+                                 Left(9, 14, c.Play.substr(8), Colour::Red),
                              });
         const auto& tones = run.pc.Tones();
         ASSERT_GE(tones.size(), 4u);
@@ -416,6 +441,10 @@ TEST(MainMenuAnimation, ToneTableAndWaits) {
     EXPECT_NEAR(silent.pc.NowMs(), run.pc.NowMs(), 1);
 }
 
+// The banner's letters white on the red wall, the wall black on red.
+constexpr std::uint8_t Letter = Colour::White | Colour::Red << 4;
+constexpr std::uint8_t Wall = Colour::Black | Colour::Red << 4;
+
 // The banner line of a row, from the letters' column on (space = none).
 std::uint8_t BannerAt(int column, int row) {
     if (row < 3 || row > 7 || column < 2) return ' ';
@@ -432,9 +461,9 @@ TEST(MainMenuBanner, BuiltUpWhiteOnTheRedWall) {
             const std::uint8_t letter = BannerAt(column, row);
             if (letter != ' ') {
                 EXPECT_EQ(run.pc.Char(column, row), letter) << column << "," << row;
-                EXPECT_EQ(run.pc.Attr(column, row), 0x4F) << column << "," << row;
+                EXPECT_EQ(run.pc.Attr(column, row), Letter) << column << "," << row;
             } else {
-                EXPECT_EQ(run.pc.Attr(column, row), 0x40) << column << "," << row;
+                EXPECT_EQ(run.pc.Attr(column, row), Wall) << column << "," << row;
                 EXPECT_NE(run.pc.Char(column, row), ' ') << column << "," << row;
             }
         }
@@ -458,15 +487,15 @@ TEST(MainMenuBanner, DrawnStraightWhenTheScreenDoesNotReadBack) {
             if (i >= 0 && i < static_cast<int>(direct.size())) {
                 // Letters, and blanks between them, white on red.
                 EXPECT_EQ(run.pc.Char(column, row), platform::PcAt(direct, static_cast<std::size_t>(i)));
-                EXPECT_EQ(run.pc.Attr(column, row), 0x4F) << column << "," << row;
+                EXPECT_EQ(run.pc.Attr(column, row), Letter) << column << "," << row;
             } else {
-                EXPECT_EQ(run.pc.Attr(column, row), 0x40) << column << "," << row;
+                EXPECT_EQ(run.pc.Attr(column, row), Wall) << column << "," << row;
             }
         }
     }
     // The rest of the wall is untouched by what the buffer gave back.
     for (int row : {1, 2, 8, 9})
-        for (int column = 1; column <= 80; ++column) EXPECT_EQ(run.pc.Attr(column, row), 0x40);
+        for (int column = 1; column <= 80; ++column) EXPECT_EQ(run.pc.Attr(column, row), Wall);
 }
 
 TEST(MainMenuTiming, FirstKeyIsReadAboutOneAndAHalfSecondsIn) {
