@@ -30,7 +30,9 @@ constexpr auto FallDelay = 360ms;  // level 10
 constexpr int DefaultScores[12] = {100, 90, 80, 70, 60, 50, 40, 30, 25, 20, 15, 10};
 
 Square SeeSquare(const ScreenGrid& g, int c, int r) { return testing_support::SquareAt(g, c, r); }
-int NumberAt(const ScreenGrid& g, int column, int row) { return testing_support::NumberAt(g, column, row).value_or(-1); }
+int NumberAt(const ScreenGrid& g, int column, int row) {
+    return testing_support::NumberAt(g, column, row).value_or(-1);
+}
 
 // A row of the fall space that counts as empty at the level end: blank, or
 // already one of the light-blue bars.

@@ -132,7 +132,9 @@ std::string Padded(const std::string& text, int width, char pad = ' ') {
     return text + std::string(static_cast<std::size_t>(std::max(0, width - Glyphs(text))), pad);
 }
 // One ink for every glyph of `text`.
-std::string Inked(char ink, const std::string& text) { return std::string(static_cast<std::size_t>(Glyphs(text)), ink); }
+std::string Inked(char ink, const std::string& text) {
+    return std::string(static_cast<std::size_t>(Glyphs(text)), ink);
+}
 
 std::string Picture(const std::vector<std::string>& lines) {
     std::string out;
@@ -177,8 +179,8 @@ void ExpectPanels(const platform::HeadlessMachine& pc, const LanguageTexts& t, s
     // Under the machine the play line, its key word light red; a language
     // without one leaves the row blank.
     testing_support::ExpectArea(pc, std::string(Machine) + "\n" + Padded(t.Play, 19), 10, 12);
-    testing_support::ExpectColours(pc, std::string(MachineColours) + "\n" + (t.Play.empty() ? "" : "rrrRRRRRrrrrrrrrrr"),
-                                   Inks, 10, 12);
+    const std::string playColours = t.Play.empty() ? "" : "rrrRRRRRrrrrrrrrrr";
+    testing_support::ExpectColours(pc, std::string(MachineColours) + "\n" + playColours, Inks, 10, 12);
 }
 
 TEST(MainMenuScreen, PanelTextsPositionsAndColoursPerLanguage) {

@@ -66,7 +66,8 @@ protected:
     bool StartInTmux(const std::string& firstText) {
         std::ofstream(folder_ / "run.sh") << "cd '" << folder_.string() << "' && echo $$ > pid && exec '" << CleanBinary
                                           << "'\n";
-        pane_.Open("sh '" + (folder_ / "run.sh").string() + "'", 80, 25, "start-server \\; set -wg remain-on-exit on \\; ");
+        pane_.Open("sh '" + (folder_ / "run.sh").string() + "'", 80, 25,
+                   "start-server \\; set -wg remain-on-exit on \\; ");
         return WaitFor(firstText);
     }
     std::string Capture() { return pane_.Capture(); }

@@ -94,8 +94,8 @@ struct Ink {
 // The same for colours: each character of the picture is the letter of an
 // ink, the cell's whole attribute (so not blinking either), or '.' for a cell
 // that does not matter.
-inline void ExpectColours(const platform::HeadlessMachine& pc, std::string_view picture, std::initializer_list<Ink> inks,
-                          int top = 1, int left = 1) {
+inline void ExpectColours(const platform::HeadlessMachine& pc, std::string_view picture,
+                          std::initializer_list<Ink> inks, int top = 1, int left = 1) {
     const std::vector<std::string> lines = detail::PictureLines(picture);
     const auto letterOf = [&](std::uint8_t attr) {
         for (const Ink& ink : inks)

@@ -37,7 +37,8 @@ public:
         char32_t glyph = 0;
         for (const char ch : utf8) {
             const auto b = static_cast<unsigned char>(ch);
-            glyph = (b & 0xC0) == 0x80 ? (glyph << 6) | (b & 0x3F) : b < 0x80 ? b : b < 0xE0 ? b & 0x1F : b < 0xF0 ? b & 0x0F : b & 0x07;
+            if ((b & 0xC0) == 0x80) glyph = (glyph << 6) | (b & 0x3F);
+            else glyph = b < 0x80 ? b : b < 0xE0 ? b & 0x1F : b < 0xF0 ? b & 0x0F : b & 0x07;
         }
         const int attr = pc_.Attr(column, row);
         return {glyph, attr & 15, (attr >> 4) & 7};
