@@ -5,8 +5,11 @@
 # over BENCH_SECONDS (default 20) in the start menu and in play, and key to
 # screen in play (Left/Right right after a fall step). The games are installed
 # here if missing (apt-get), never elsewhere.
-#   bench/peers.sh <build dir>
+# Usage: bench/peers.sh <build dir>
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+
+packages=(bastet vitetris)
 
 task_stats="$(cd "$1" && pwd)/bench/figures/task_stats"
 
@@ -15,15 +18,8 @@ sock="tmb-peers-$$"
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null || true' EXIT
 
-need=()
-for p in bastet vitetris; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+. "$(dirname "$0")/../scripts/lib/install.sh"
+install_missing "${packages[@]}"
 
 state() { tm capture-pane -e -p -t p; }
 # CPU share and wake-ups a second over $seconds.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The game's figures in a real terminal, run by hand:
-#   bench/run_all.sh [build dir]        (default: build-bench; builds what it needs)
+# The game's figures in a real terminal, run by hand.
+# Usage: bench/run_all.sh [build dir]        (default: build-bench; builds what it needs)
 #
 # The game runs in an 80 x 25 pane of a private tmux server, in a game folder of
 # its own. Each waiting screen is watched for 20 s:
@@ -27,6 +27,7 @@
 # sound card. BENCH_ROUNDS (default 3) repeats the whole run.
 # Then the peer games (bench/peers.sh) are measured the same way in the same run.
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-bench}"

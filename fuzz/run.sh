@@ -6,7 +6,9 @@
 #   FUZZ_BUILD    build folder (default <source>/build-fuzz)
 #   FUZZ_WORK     corpora and crash files (default $FUZZ_BUILD/fuzz-work)
 # Exit status 0 when every target ran its time without a finding.
+# Usage: fuzz/run.sh
 set -eu
+case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Kills the reset tool during its saves and counts what it leaves behind, run
-# by hand:
-#   bench/saves/kills_during_saves.sh [build dir] [kills]   (default: build, 150)
+# by hand.
+# Usage: bench/saves/kills_during_saves.sh [build dir] [kills]   (default: build, 150)
 #
 # Each round starts tmbclean in a pane of a private tmux server, chooses list
 # 1 and sends SIGKILL, SIGTERM or SIGHUP (in turn) 0-15 ms later, when the
@@ -11,6 +11,7 @@
 # more save runs with the leftovers made two minutes old: what is left after
 # it is what nothing ever removes.
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build}"

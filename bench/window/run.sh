@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The window's figures on a private Xvfb, run by hand:
-#   bench/window/run.sh [build dir]     (default: build-bench; builds what it needs)
+# The window's figures on a private Xvfb, run by hand.
+# Usage: bench/window/run.sh [build dir]     (default: build-bench; builds what it needs)
 # BENCH_SECONDS (default 20) is the length of each CPU sample. Sound goes to
 # SDL's dummy audio driver, which keeps real time like a sound card.
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build-bench}"

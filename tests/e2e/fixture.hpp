@@ -7,14 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/screen_grid.hpp"
 #include "e2e/tmux_driver.hpp"
 
 namespace e2e {
-
-// Screen text of a fall-space square (c, r).
-inline int SquareColumn(int c) { return 3 * c + 25; }
-inline int SquareRow(int r) { return r + 3; }
 
 // The (glyph, colour) checks of one text in one colour.
 ::testing::AssertionResult ShowsIn(const ScreenGrid& g, int column, int row, const std::string& text, int fg,

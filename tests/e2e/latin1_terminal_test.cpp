@@ -16,14 +16,15 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ScreenGrid;
 
-// A private locale folder (LOCPATH) holding en_US.ISO-8859-1, made once.
+// A private locale folder (LOCPATH) holding en_US.ISO-8859-1, made once and
+// removed when the test program ends; empty when it cannot be made.
 const fs::path& Latin1Locales() {
+    static const testing_support::ScratchFolder scratch("tmb-latin1-");
     static const fs::path folder = [] {
-        const fs::path dir = fs::temp_directory_path() / ("tmb-latin1-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        const std::string command = "localedef -i en_US -f ISO-8859-1 '" + (dir / "en_US.ISO-8859-1").string() +
-                                    "' >/dev/null 2>&1";
-        return std::system(command.c_str()) == 0 ? dir : fs::path();
+        if (scratch.Path().empty()) return fs::path();
+        const std::string command = "localedef -i en_US -f ISO-8859-1 '" +
+                                    (scratch.Path() / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? scratch.Path() : fs::path();
     }();
     return folder;
 }
@@ -34,10 +35,6 @@ struct Latin1Terminal : e2e::E2e {
         if (IsSkipped()) return;
         if (std::system("command -v luit >/dev/null 2>&1") != 0) GTEST_SKIP() << "luit (x11-utils) is not installed";
         if (Latin1Locales().empty()) GTEST_SKIP() << "localedef cannot make en_US.ISO-8859-1 (package locales)";
-    }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        if (!Latin1Locales().empty()) fs::remove_all(Latin1Locales(), ignored);
     }
 
     // The game behind luit, as in an xterm started in that locale.

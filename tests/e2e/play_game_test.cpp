@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/fixture.hpp"
+#include "support/shaft.hpp"
 
 namespace {
 
@@ -19,43 +20,18 @@ using PlayGame = e2e::E2e;
 using e2e::GameFolder;
 using e2e::ScreenGrid;
 using e2e::ShowsIn;
-using e2e::SquareColumn;
-using e2e::SquareRow;
+using testing_support::Square;
+using testing_support::SquareColumn;
+using testing_support::SquareRow;
 using namespace std::chrono_literals;
 
 constexpr int StartLevel = 10;
 constexpr auto FallDelay = 360ms;  // level 10
 constexpr int DefaultScores[12] = {100, 90, 80, 70, 60, 50, 40, 30, 25, 20, 15, 10};
 
-struct Square {
-    enum Kind { Empty, Dead, Live } kind = Empty;
-    int value = 0;
-};
-
-bool IsLiveColour(int bg) { return bg == 2 || bg == 3 || bg == 5 || bg == 6 || bg == 7; }
-
-// The number written in three characters; 1000 for the special block.
-int NumberIn(const std::string& text) {
-    if (text.find("☼") != std::string::npos) return 1000;
-    int value = 0;
-    bool any = false;
-    for (const char ch : text)
-        if (ch >= '0' && ch <= '9') value = value * 10 + (ch - '0'), any = true;
-    return any ? value : -1;
-}
-
-Square SeeSquare(const ScreenGrid& g, int c, int r) {
-    if (r >= 20) return {Square::Dead, 0};
-    const int x = SquareColumn(c), y = SquareRow(r);
-    bool blank = true, live = true;
-    for (int i = 0; i < 3; ++i) {
-        const auto& cell = g.At(x + i, y);
-        blank &= cell.bg == 0 && (cell.glyph == U' ' || cell.fg == 0);
-        live &= IsLiveColour(cell.bg) && cell.fg == 0;
-    }
-    if (blank) return {};
-    if (live) return {Square::Live, NumberIn(g.Text(x, y, 3))};
-    return {Square::Dead, 0};
+Square SeeSquare(const ScreenGrid& g, int c, int r) { return testing_support::SquareAt(g, c, r); }
+int NumberAt(const ScreenGrid& g, int column, int row) {
+    return testing_support::NumberAt(g, column, row).value_or(-1);
 }
 
 // A row of the fall space that counts as empty at the level end: blank, or
@@ -69,7 +45,7 @@ bool RowEmptyOrBar(const ScreenGrid& g, int r) {
     return true;
 }
 
-int NowNumber(const ScreenGrid& g) { return NumberIn(g.Text(18, 8, 3)); }
+int NowNumber(const ScreenGrid& g) { return NumberAt(g, 18, 8); }
 bool LevelEnded(const ScreenGrid& g) { return g.Shows(42, 1, "  0") && g.At(44, 1).fg == 14; }
 bool GameLost(const ScreenGrid& g) { return g.RowText(18).find("Press [Enter]") != std::string::npos; }
 
@@ -250,7 +226,7 @@ TEST_F(PlayGame, AutomaticPlayerFinishesALevelThenEscScoreListFileAndExit) {
         const int colour = g.At(SquareColumn(5), SquareRow(1)).bg;
         EXPECT_TRUE(ShowsIn(g, 18, 8, g.Text(SquareColumn(5), SquareRow(1), 3), colour))
             << "\"Now\" shows the falling block in its colour";
-        EXPECT_GT(NumberIn(g.Text(62, 8, 3)), 0);
+        EXPECT_GT(NumberAt(g, 62, 8), 0);
         EXPECT_EQ(g.At(63, 8).fg, 14);
     }
 
@@ -263,7 +239,7 @@ TEST_F(PlayGame, AutomaticPlayerFinishesALevelThenEscScoreListFileAndExit) {
     // The level end: empty rows fill with light-blue bars, one point each,
     // then the bonus and the announcement of the next level.
     const ScreenGrid atEnd = pane_.Last();
-    const int base = NumberIn(atEnd.Text(10, 3, 5));
+    const int base = std::atoi(atEnd.Text(10, 3, 5).c_str());
     int empty = 0;
     for (int r = 1; r <= 19; ++r) empty += RowEmptyOrBar(atEnd, r) ? 1 : 0;
     EXPECT_GE(empty, 1);

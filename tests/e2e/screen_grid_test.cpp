@@ -4,21 +4,21 @@
 
 #include <set>
 
-#include "e2e/screen_grid.hpp"
+#include "support/screen_grid.hpp"
 #include "platform/terminal/pc_colours.hpp"
 
 namespace {
 
-using e2e::ScreenGrid;
+using testing_support::ScreenGrid;
 
 TEST(ScreenGrid, EveryPcColourComesBackFromItsXtermIndex) {
     std::set<int> seen;
     for (int pc = 0; pc < 16; ++pc) {
-        EXPECT_EQ(e2e::PcColourOfXterm(platform::PcToXterm256[static_cast<std::size_t>(pc)]), pc);
+        EXPECT_EQ(testing_support::PcColourOfXterm(platform::PcToXterm256[static_cast<std::size_t>(pc)]), pc);
         seen.insert(platform::PcToXterm256[static_cast<std::size_t>(pc)]);
     }
     EXPECT_EQ(seen.size(), 16u);
-    EXPECT_EQ(e2e::PcColourOfXterm(1), e2e::NotPc);
+    EXPECT_EQ(testing_support::PcColourOfXterm(1), testing_support::NotPc);
 }
 
 TEST(ScreenGrid, PenCarriesAcrossLinesAndResets) {
@@ -37,11 +37,11 @@ TEST(ScreenGrid, PenCarriesAcrossLinesAndResets) {
     EXPECT_EQ(g.At(2, 2).fg, 3);
     EXPECT_TRUE(g.At(2, 2).blink);
     EXPECT_FALSE(g.At(3, 2).blink);
-    EXPECT_EQ(g.At(4, 2).fg, e2e::NotPc);
-    EXPECT_EQ(g.At(4, 2).bg, e2e::NotPc);
+    EXPECT_EQ(g.At(4, 2).fg, testing_support::NotPc);
+    EXPECT_EQ(g.At(4, 2).bg, testing_support::NotPc);
     EXPECT_EQ(g.At(1, 3).bg, 0);
     EXPECT_EQ(g.Text(2, 3, 2), "Ex") << "other escapes take no cell";
-    EXPECT_EQ(g.At(2, 3).bg, e2e::NotPc);
+    EXPECT_EQ(g.At(2, 3).bg, testing_support::NotPc);
     EXPECT_EQ(g.Text(1, 4, 3), "   ") << "cells never written are blank";
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/screen_grid.hpp"
+#include "support/screen_grid.hpp"
 #include "support/temp_folder.hpp"
 #include "support/tmux.hpp"
 
@@ -20,8 +20,16 @@ inline const std::string GameBinary = TUMBAROK_BINARY_DIR "/game/tumbgame";
 inline const std::string CleanBinary = TUMBAROK_BINARY_DIR "/tools/clean/tmbclean";
 inline const std::string SeedBinary = TUMBAROK_BINARY_DIR "/tools/seed/tmbseed";
 
+using testing_support::Cell;
+using testing_support::Columns;
+using testing_support::NotPc;
+using testing_support::PcColourOfXterm;
+using testing_support::Rows;
+using testing_support::ScreenGrid;
 using testing_support::Shell;
 using testing_support::TmuxAvailable;
+using testing_support::Utf32;
+using testing_support::Utf8;
 
 // A temporary game folder seeded by tmbseed (English, default score lists).
 class GameFolder {

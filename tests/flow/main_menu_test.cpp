@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,10 +11,12 @@
 #include "game/flow/banner.hpp"
 #include "game/flow/main_menu.hpp"
 #include "platform/headless/headless_machine.hpp"
+#include "support/expect_screen.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
 
+namespace Colour = console::Colour;
 using Keys = std::function<void(platform::HeadlessMachine&)>;
 
 struct MenuRun {
@@ -85,50 +88,99 @@ const LanguageTexts FirstDrawing[] = {
     {7, "", "", "", "", "", "", "", 22},
 };
 
+using testing_support::Ink;
+
+const std::initializer_list<Ink> Inks = {
+    {'r', Colour::Red},     {'R', Colour::LightRed}, {'c', Colour::Cyan},  {'C', Colour::LightCyan},
+    {'w', Colour::White},   {'g', Colour::Green},    {'m', Colour::Magenta}, {'k', Colour::Black},
+};
+
+// The left panel, (12, 10) to (30, 22): the machine, the addition boxed
+// (the key cut the blink short in cyan), and in the corner the black block
+// that covers the cursor.
+constexpr const char* Machine = R"(
+█
+      TUMBAROK
+    ▄▄▄▄▄▄▄▄▄▄▄
+    █  ┌───┐  █
+    █  │ + │  █
+    █  └───┘  █
+    █    -    █
+    █         █
+    █    x    █
+    █         █
+    █    :    █
+    ██▄      ▄█
+    ▀▀▀▀▀▀▀▀▀▀▀)";
+constexpr const char* MachineColours = R"(
+k..................
+RRRRRRRRRRRRRR.....
+rrrrrrrrrrrrrrrrrrr
+rrrrrrrcccccrrrrrrr
+rrrrrrrcccccrrrrrrr
+rrrrrrrcccccrrrrrrr
+rrrrrrrrcccrrrrrrrr
+rrrrrrrrrrrrrrrrrrr
+rrrrrrrrcccrrrrrrrr
+rrrrrrrrrrrrrrrrrrr
+rrrrrrrrcccrrrrrrrr
+rrrrrmgrrrrrrcrrrrr
+rrrrrrrrrrrrrrrrrrr)";
+
+// Text padded to `width` glyphs.
+std::string Padded(const std::string& text, int width, char pad = ' ') {
+    return text + std::string(static_cast<std::size_t>(std::max(0, width - Glyphs(text))), pad);
+}
+// One ink for every glyph of `text`.
+std::string Inked(char ink, const std::string& text) {
+    return std::string(static_cast<std::size_t>(Glyphs(text)), ink);
+}
+
+std::string Picture(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += "\n" + line;
+    return out;
+}
+
+// The right panel, (39, 12) to (69, 21): key names light cyan, labels cyan,
+// the sound value white, the version red.
+void ExpectRightPanel(const platform::HeadlessMachine& pc, const LanguageTexts& t, std::uint8_t soundOn) {
+    const std::string value = soundOn == 1 ? t.On : t.Off;
+    testing_support::ExpectArea(pc, Picture({
+                                        "",
+                                        "",
+                                        "",
+                                        "      F1  -  Info",
+                                        Padded("      F2" + t.SoundLabel, t.ValueColumn - 1) + value,
+                                        "      F3" + t.Name,
+                                        "      X" + t.End,
+                                        "",
+                                        "            v2.42",
+                                        std::string(31, ' '),  // the panel's width
+                                    }),
+                                12, 39);
+    testing_support::ExpectColours(pc, Picture({
+                                           "",
+                                           "",
+                                           "",
+                                           "CCCCCCCCccccccccc",
+                                           Padded("CCCCCCCC" + Inked('c', t.SoundLabel), t.ValueColumn - 1, '.') +
+                                               Inked('w', value),
+                                           "CCCCCCCC" + Inked('c', t.Name),
+                                           "CCCCCCC" + Inked('c', t.End),
+                                           "",
+                                           "rrrrrrrrrrrrrrrrrrr",
+                                       }),
+                                   Inks, 12, 39);
+}
+
 void ExpectPanels(const platform::HeadlessMachine& pc, const LanguageTexts& t, std::uint8_t soundOn) {
-    ExpectPieces(pc, {
-                         Right(1, 4, "      F1", 11),
-                         Right(9, 4, "  -  Info", 3),
-                         Right(1, 5, "      F2", 11),
-                         Right(9, 5, t.SoundLabel, 3),
-                         Right(t.ValueColumn, 5, soundOn == 1 ? t.On : t.Off, 15),
-                         Right(1, 6, "      F3", 11),
-                         Right(9, 6, t.Name, 3),
-                         Right(1, 7, "      X", 11),
-                         Right(8, 7, t.End, 3),
-                         Right(1, 9, "            v2.42  ", 4),
-                         Left(1, 2, "      TUMBAROK", 12),
-                         Left(1, 3, "    ▄▄▄▄▄▄▄▄▄▄▄    ", 4),
-                         Left(1, 4, "    █  ", 4),
-                         Left(8, 4, "┌───┐", 3),  // the box of the addition, cyan
-                         Left(13, 4, "  █    ", 4),
-                         Left(1, 5, "    █  ", 4),
-                         Left(8, 5, "│ + │", 3),
-                         Left(1, 6, "    █  ", 4),
-                         Left(8, 6, "└───┘", 3),
-                         Left(1, 7, "    █   ", 4),
-                         Left(9, 7, " - ", 3),
-                         Left(12, 7, "   █    ", 4),
-                         Left(9, 9, " x ", 3),
-                         Left(9, 11, " : ", 3),
-                         Left(12, 11, "   █    ", 4),
-                         Left(1, 10, "    █         █    ", 4),
-                         Left(6, 12, "█", 5),
-                         Left(7, 12, "▄", 2),
-                         Left(14, 12, "▄", 3),
-                         Left(1, 13, "    ▀▀▀▀▀▀▀▀▀▀▀    ", 4),
-                         Left(1, 14, t.Play.substr(0, 3), 4),
-                         Left(4, 14, t.KeyWord, 12),
-                         Left(9, 14, t.Play.empty() ? "" : t.Play.substr(8), 4),
-                     });
-    // A language without a play line leaves the row blank.
-    if (t.Play.empty()) {
-        EXPECT_EQ(pc.Text(12, 23, 19), std::string(19, ' '));
-    }
-    // Nothing of the sound label where there is none.
-    if (t.SoundLabel.empty()) {
-        EXPECT_EQ(pc.Text(47, 16, 13), std::string(13, ' '));
-    }
+    ExpectRightPanel(pc, t, soundOn);
+    // Under the machine the play line, its key word light red; a language
+    // without one leaves the row blank.
+    testing_support::ExpectArea(pc, std::string(Machine) + "\n" + Padded(t.Play, 19), 10, 12);
+    const std::string playColours = t.Play.empty() ? "" : "rrrRRRRRrrrrrrrrrr";
+    testing_support::ExpectColours(pc, std::string(MachineColours) + "\n" + playColours, Inks, 10, 12);
 }
 
 TEST(MainMenuScreen, PanelTextsPositionsAndColoursPerLanguage) {
@@ -180,7 +232,7 @@ void ExpectBoxAt(const platform::HeadlessMachine& pc, int k, const char* sign) {
     EXPECT_EQ(pc.Text(19, row, 5), "┌───┐");
     EXPECT_EQ(pc.Text(19, row + 1, 5), std::string("│ ") + sign + " │");
     EXPECT_EQ(pc.Text(19, row + 2, 5), "└───┘");
-    EXPECT_EQ(pc.Attr(19, row), 3);
+    EXPECT_EQ(pc.Attr(19, row), Colour::Cyan);
 }
 
 TEST(MainMenuKeys, DigitLeavesAtOnceWithoutMovingTheBox) {
@@ -200,7 +252,7 @@ TEST(MainMenuKeys, MovingUnmarksTheOldVariant) {
     EXPECT_EQ(run.pc.Text(19, 13, 5), "     ");
     EXPECT_EQ(run.pc.Text(19, 14, 5), "  +  ");
     EXPECT_EQ(run.pc.Text(19, 16, 5), "  -  ");
-    EXPECT_EQ(run.pc.Attr(21, 14), 3);
+    EXPECT_EQ(run.pc.Attr(21, 14), Colour::Cyan);
 }
 
 // The screen cell by cell, characters and colours.
@@ -261,13 +313,13 @@ TEST(MainMenuSound, F2SwitchesOffSilentlyAndOnWithTwoTones) {
         // Off: F2 then X.
         ASSERT_TRUE(run.Run([](auto& pc) { pc.PushExtended(60); pc.PushText("X"); }));
         EXPECT_EQ(run.state.SoundOn, 0);
-        ExpectPieces(run.pc, {{c.Column, 16, c.Off, 15}});
+        ExpectPieces(run.pc, {{c.Column, 16, c.Off, Colour::White}});
 
         // On again, from the first drawing with sound off: "<" acts as F2.
         MenuRun again(c.Language, 0);
         ASSERT_TRUE(again.Run([](auto& pc) { pc.PushText("<X"); }));
         EXPECT_EQ(again.state.SoundOn, 1);
-        ExpectPieces(again.pc, {{c.Column, 16, c.On, 15}});
+        ExpectPieces(again.pc, {{c.Column, 16, c.On, Colour::White}});
         // Silent animation (the speaker only turned off), then the switch-on tones.
         const auto& tones = again.pc.Tones();
         ASSERT_EQ(Hz(tones), (std::vector<std::uint16_t>{0, 0, 600, 900, 0}));
@@ -306,15 +358,15 @@ TEST(MainMenuLanguage, F3DrawsTheNextLanguageAndPlaysItsTones) {
         EXPECT_EQ(run.state.Language, c.To);
         EXPECT_EQ(run.key, 'X');
         ExpectPieces(run.pc, {
-                                 Right(1, 4, "      F1", 11),
-                                 Right(14, 5, c.SoundLabel.substr(0, 5), 3),
-                                 Right(c.ValueColumn, 5, c.Value, 15),
-                                 Right(1, 6, "      F3", 11),
-                                 Right(9, 6, c.Name, 3),
-                                 Right(14, 7, c.End, 3),
-                                 Left(1, 14, c.Play.substr(0, 3), 4),
-                                 Left(4, 14, c.KeyWord, 12),
-                                 Left(9, 14, c.Play.substr(8), 4),
+                                 Right(1, 4, "      F1", Colour::LightCyan),
+                                 Right(14, 5, c.SoundLabel.substr(0, 5), Colour::Cyan),
+                                 Right(c.ValueColumn, 5, c.Value, Colour::White),
+                                 Right(1, 6, "      F3", Colour::LightCyan),
+                                 Right(9, 6, c.Name, Colour::Cyan),
+                                 Right(14, 7, c.End, Colour::Cyan),
+                                 Left(1, 14, c.Play.substr(0, 3), Colour::Red),
+                                 Left(4, 14, c.KeyWord, Colour::LightRed),
+                                 Left(9, 14, c.Play.substr(8), Colour::Red),
                              });
         const auto& tones = run.pc.Tones();
         ASSERT_GE(tones.size(), 4u);
@@ -391,6 +443,10 @@ TEST(MainMenuAnimation, ToneTableAndWaits) {
     EXPECT_NEAR(silent.pc.NowMs(), run.pc.NowMs(), 1);
 }
 
+// The banner's letters white on the red wall, the wall black on red.
+constexpr std::uint8_t Letter = Colour::White | Colour::Red << 4;
+constexpr std::uint8_t Wall = Colour::Black | Colour::Red << 4;
+
 // The banner line of a row, from the letters' column on (space = none).
 std::uint8_t BannerAt(int column, int row) {
     if (row < 3 || row > 7 || column < 2) return ' ';
@@ -407,9 +463,9 @@ TEST(MainMenuBanner, BuiltUpWhiteOnTheRedWall) {
             const std::uint8_t letter = BannerAt(column, row);
             if (letter != ' ') {
                 EXPECT_EQ(run.pc.Char(column, row), letter) << column << "," << row;
-                EXPECT_EQ(run.pc.Attr(column, row), 0x4F) << column << "," << row;
+                EXPECT_EQ(run.pc.Attr(column, row), Letter) << column << "," << row;
             } else {
-                EXPECT_EQ(run.pc.Attr(column, row), 0x40) << column << "," << row;
+                EXPECT_EQ(run.pc.Attr(column, row), Wall) << column << "," << row;
                 EXPECT_NE(run.pc.Char(column, row), ' ') << column << "," << row;
             }
         }
@@ -433,15 +489,15 @@ TEST(MainMenuBanner, DrawnStraightWhenTheScreenDoesNotReadBack) {
             if (i >= 0 && i < static_cast<int>(direct.size())) {
                 // Letters, and blanks between them, white on red.
                 EXPECT_EQ(run.pc.Char(column, row), platform::PcAt(direct, static_cast<std::size_t>(i)));
-                EXPECT_EQ(run.pc.Attr(column, row), 0x4F) << column << "," << row;
+                EXPECT_EQ(run.pc.Attr(column, row), Letter) << column << "," << row;
             } else {
-                EXPECT_EQ(run.pc.Attr(column, row), 0x40) << column << "," << row;
+                EXPECT_EQ(run.pc.Attr(column, row), Wall) << column << "," << row;
             }
         }
     }
     // The rest of the wall is untouched by what the buffer gave back.
     for (int row : {1, 2, 8, 9})
-        for (int column = 1; column <= 80; ++column) EXPECT_EQ(run.pc.Attr(column, row), 0x40);
+        for (int column = 1; column <= 80; ++column) EXPECT_EQ(run.pc.Attr(column, row), Wall);
 }
 
 TEST(MainMenuTiming, FirstKeyIsReadAboutOneAndAHalfSecondsIn) {

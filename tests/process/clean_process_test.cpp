@@ -61,18 +61,16 @@ std::vector<std::uint8_t> DefaultListBytes() {
 
 class CleanProcess : public ::testing::Test {
 protected:
-    // Starts tmbclean in a detached 80 x 25 tmux pane that stays after the end.
+    // Starts tmbclean in an 80 x 25 tmux pane that stays after the end.
     static bool TmuxAvailable() { return testing_support::TmuxAvailable(); }
     bool StartInTmux(const std::string& firstText) {
         std::ofstream(folder_ / "run.sh") << "cd '" << folder_.string() << "' && echo $$ > pid && exec '" << CleanBinary
                                           << "'\n";
-        tmux_.Run("new-session -d -s c -x 80 -y 25 \"sh '" + (folder_ / "run.sh").string() +
-                  "'\" \\; set-option -t c remain-on-exit on");
+        pane_.Open("sh '" + (folder_ / "run.sh").string() + "'", 80, 25,
+                   "start-server \\; set -wg remain-on-exit on \\; ");
         return WaitFor(firstText);
     }
-    std::string Capture(bool colours = false) {
-        return tmux_.Run("capture-pane -p " + std::string(colours ? "-e " : "") + "-t c");
-    }
+    std::string Capture() { return pane_.Capture(); }
     bool WaitFor(const std::string& text) {
         for (int i = 0; i < 200; ++i) {
             if (Capture().find(text) != std::string::npos) return true;
@@ -81,11 +79,11 @@ protected:
         ADD_FAILURE() << "never showed \"" << text << "\":\n" << Capture();
         return false;
     }
-    void Keys(const std::string& keys) { tmux_.Run("send-keys -t c " + keys); }
+    void Keys(const std::string& keys) { pane_.Keys(keys); }
     // The exit status once the program has ended, -1 if it does not end.
     int EndStatus() {
         for (int i = 0; i < 200; ++i) {
-            const std::string dead = tmux_.Run("display-message -p -t c '#{pane_dead} #{pane_dead_status}'");
+            const std::string dead = pane_.Format("#{pane_dead} #{pane_dead_status}");
             if (dead.rfind("1 ", 0) == 0) return std::atoi(dead.c_str() + 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
@@ -95,7 +93,7 @@ protected:
 
     testing_support::ScratchFolder scratch_{"tmbclean"};
     fs::path folder_ = scratch_.Path();
-    testing_support::TmuxServer tmux_{"tmbclean"};
+    testing_support::TmuxPane pane_{"tmbclean"};  // ends before the folder goes
 };
 
 }  // namespace

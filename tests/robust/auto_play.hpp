@@ -4,49 +4,11 @@
 #pragma once
 
 #include <array>
-#include <optional>
-#include <sstream>
 
 #include "robust/pane.hpp"
+#include "support/shaft.hpp"
 
 namespace robust {
-
-// The screen's lines as code points, so columns count characters.
-inline std::vector<std::u32string> Lines(const std::string& utf8) {
-    std::vector<std::u32string> lines(1);
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b == '\n') {
-            lines.emplace_back();
-            ++i;
-            continue;
-        }
-        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
-        for (int k = 1; k < n && i + k < utf8.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        lines.back().push_back(c);
-        i += static_cast<std::size_t>(n);
-    }
-    return lines;
-}
-
-// The number on fall-space square (c, r), 1-based; none when it shows none.
-inline std::optional<int> SquareNumber(const std::vector<std::u32string>& lines, int c, int r) {
-    const std::size_t row = static_cast<std::size_t>(r + 2), col = static_cast<std::size_t>(3 * c + 24);
-    if (row >= lines.size() || lines[row].size() < col + 3) return std::nullopt;
-    int value = 0;
-    bool any = false;
-    for (std::size_t i = col; i < col + 3; ++i) {
-        const char32_t ch = lines[row][i];
-        if (ch >= U'0' && ch <= U'9') {
-            value = value * 10 + static_cast<int>(ch - U'0');
-            any = true;
-        } else if (ch != U' ') {
-            return std::nullopt;
-        }
-    }
-    return any ? std::optional<int>(value) : std::nullopt;
-}
 
 inline int GameScore(const std::string& screen) {
     const std::size_t at = screen.find("Score: ");
@@ -59,15 +21,17 @@ inline bool PlayForPoints(Pane& pane, std::chrono::seconds limit = std::chrono::
     std::array<std::vector<int>, 10> live;  // per column, bottom up, since the last used squares
     const auto end = std::chrono::steady_clock::now() + limit;
     auto falling = [&](int& c, int& v) {
-        const auto lines = Lines(pane.Capture());
+        const testing_support::ScreenGrid screen = pane.Grid();
         // The upper half: on a loaded machine the block may have fallen a
         // few rows before the steering catches up; before the first point
-        // nothing rests that high.
+        // nothing rests that high. The special block (☼) goes wherever it
+        // lands: it is left to fall.
         for (int r = 1; r <= 10; ++r)
             for (int col = 1; col <= 9; ++col)
-                if (auto n = SquareNumber(lines, col, r)) {
+                if (const auto s = testing_support::SquareAt(screen, col, r);
+                    s.kind == testing_support::Square::Live && s.value < 1000) {
                     c = col;
-                    v = *n;
+                    v = s.value;
                     return true;
                 }
         return false;

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_grid.hpp"
 #include "support/temp_folder.hpp"
 #include "support/tmux.hpp"
 
@@ -145,6 +146,8 @@ public:
     }
     void Resize(int width, int height) { pane_.Resize(width, height); }
     std::string Capture() { return pane_.Capture(); }
+    // The pane with its colours.
+    testing_support::ScreenGrid Grid() { return testing_support::ScreenGrid::Parse(pane_.Capture("-e -N")); }
     // A tmux format of the pane, such as "#{alternate_on}".
     std::string Format(const std::string& format) { return pane_.Format(format); }
     // Waits until the pane shows `text`; on timeout a failure with the screen.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,20 +59,57 @@ inline void ExpectScreen(const platform::HeadlessMachine& pc, std::string_view p
                       << left << "\nexpected:\n" << expected << "actual:\n" << actual;
 }
 
-// The same for colours: each character of the picture is the hex digit of a
-// cell's text colour (0-f), or '.' for a cell that does not matter.
-inline void ExpectColours(const platform::HeadlessMachine& pc, std::string_view picture, int top = 1,
-                          int left = 1) {
+// Only the picture's rectangle from (left, top): each line is as wide as the
+// widest, blanks included, and nothing right of it counts.
+inline void ExpectArea(const platform::HeadlessMachine& pc, std::string_view picture, int top = 1, int left = 1) {
     const std::vector<std::string> lines = detail::PictureLines(picture);
+    std::vector<int> widths;
+    int width = 0;
+    for (const std::string& line : lines) {
+        int glyphs = 0;
+        for (const char ch : line) glyphs += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+        widths.push_back(glyphs);
+        width = std::max(width, glyphs);
+    }
     std::string expected, actual;
     bool same = true;
-    static constexpr char Hex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string want = lines[i] + std::string(static_cast<std::size_t>(width - widths[i]), ' ');
+        const std::string got = pc.Text(left, top + static_cast<int>(i), width);
+        same = same && want == got;
+        expected += want + "|\n";
+        actual += got + "|\n";
+    }
+    EXPECT_TRUE(same) << "rows " << top << " to " << top + static_cast<int>(lines.size()) - 1 << ", columns " << left
+                      << " to " << left + width - 1 << "\nexpected:\n" << expected << "actual:\n" << actual;
+}
+
+// One letter of a colour picture: a cell's text colour and background.
+struct Ink {
+    char Letter;
+    std::uint8_t Fg;
+    std::uint8_t Bg = 0;
+};
+
+// The same for colours: each character of the picture is the letter of an
+// ink, the cell's whole attribute (so not blinking either), or '.' for a cell
+// that does not matter.
+inline void ExpectColours(const platform::HeadlessMachine& pc, std::string_view picture,
+                          std::initializer_list<Ink> inks, int top = 1, int left = 1) {
+    const std::vector<std::string> lines = detail::PictureLines(picture);
+    const auto letterOf = [&](std::uint8_t attr) {
+        for (const Ink& ink : inks)
+            if (attr == (ink.Fg | ink.Bg << 4)) return ink.Letter;
+        return '?';
+    };
+    std::string expected, actual;
+    bool same = true;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int row = top + static_cast<int>(i);
         std::string got;
         for (std::size_t k = 0; k < lines[i].size(); ++k) {
             const char want = lines[i][k];
-            const char seen = Hex[pc.Attr(left + static_cast<int>(k), row) & 0x0F];
+            const char seen = letterOf(pc.Attr(left + static_cast<int>(k), row));
             got += want == '.' ? '.' : seen;
             same = same && (want == '.' || want == seen);
         }
@@ -77,7 +117,8 @@ inline void ExpectColours(const platform::HeadlessMachine& pc, std::string_view 
         actual += got + "\n";
     }
     EXPECT_TRUE(same) << "colours of rows " << top << " to " << top + static_cast<int>(lines.size()) - 1
-                      << " from column " << left << "\nexpected:\n" << expected << "actual:\n" << actual;
+                      << " from column " << left << " ('?': no ink given)\nexpected:\n" << expected << "actual:\n"
+                      << actual;
 }
 
 }  // namespace testing_support

@@ -60,7 +60,6 @@ protected:
         if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
         ASSERT_FALSE(dir_.empty());
     }
-    int Tmux(const std::string& args) { return tmux_.Status(args); }
     // Starts the program; afterwards the shell records its exit status and
     // the terminal modes, the modes last and whole, so once they are there
     // everything is.
@@ -71,7 +70,7 @@ protected:
                                     " --gtest_filter=TerminalProcessChild.Run; echo $? > " + dir_ +
                                     "/status; stty -a > " + dir_ + "/stty.tmp; mv " + dir_ + "/stty.tmp " + dir_ +
                                     "/stty; sleep 60";
-        ASSERT_EQ(Tmux("new-session -d -s t -x 80 -y 25 '" + command + "'"), 0);
+        pane_.Open(command, 80, 25);
         ASSERT_TRUE(WaitFor("keys"));
         // The first frame is out once the program waits for keys.
         for (int i = 0; i < 200 && Capture().find(" Ready") == std::string::npos; ++i)
@@ -84,13 +83,10 @@ protected:
         }
         return false;
     }
-    std::string Capture() {
-        Tmux("capture-pane -p -e -t t > " + dir_ + "/pane");
-        return ReadAll(dir_ + "/pane");
-    }
+    std::string Capture() { return pane_.Capture("-e"); }
     testing_support::ScratchFolder scratch_{"tmb_term_"};
     std::string dir_ = scratch_.Path().string();
-    testing_support::TmuxServer tmux_{"tmbterm"};  // ends before the folder goes
+    testing_support::TmuxPane pane_{"tmbterm"};  // ends before the folder goes
 };
 
 TEST_F(TerminalProcess, DrawsDecodesAndRestoresOnNormalEnd) {
@@ -99,11 +95,11 @@ TEST_F(TerminalProcess, DrawsDecodesAndRestoresOnNormalEnd) {
     EXPECT_NE(pane.find("╔═╗ ☼↑"), std::string::npos) << pane;
     EXPECT_NE(pane.find("38;5;130"), std::string::npos) << "brown as xterm-256 130\n" << pane;
     // Up, F1, é, then keys that must vanish (Ctrl+Up, Alt+x, a cursor report), then x.
-    Tmux("send-keys -t t Up F1");
-    Tmux("send-keys -t t -l é");
-    Tmux("send-keys -t t C-Up M-x");
-    Tmux("send-keys -t t -l \"$(printf '\\033[12;40R')x\"");
-    Tmux("send-keys -t t q");
+    pane_.Keys("Up F1");
+    pane_.Literal("é");
+    pane_.Keys("C-Up M-x");
+    pane_.Literal("\033[12;40Rx");
+    pane_.Keys("q");
     ASSERT_TRUE(WaitFor("stty"));
     EXPECT_EQ(ReadAll(dir_ + "/keys").substr(ReadAll(dir_ + "/keys").find('\n') + 1), "0 72 0 59 130 120 ");
     EXPECT_EQ(ReadAll(dir_ + "/status"), "0\n");

@@ -39,6 +39,7 @@ async function Keep(page, name) {
 }
 
 // --- a small automatic player -----------------------------------------------
+// The shaft is read as tests/support/shaft.hpp reads it (SquareAt, NumberAt).
 const SquareColumn = (c) => 3 * c + 25;
 const SquareRow = (r) => r + 3;
 const IsLiveColour = (bg) => [2, 3, 5, 6, 7].includes(bg);

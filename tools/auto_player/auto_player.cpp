@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/shaft.hpp"
+
 namespace playtest {
 
 namespace {
+
+using testing_support::Square;
 
 constexpr std::uint8_t Left = 75, Right = 77, Down = 80, Enter = 13;
 
@@ -38,30 +42,7 @@ bool BreaksLoneMiddle(std::uint16_t variant, long top, long middle) {
 }  // namespace
 
 int SeeNumber(const platform::HeadlessMachine& pc, int column, int row) {
-    int value = 0;
-    bool any = false;
-    for (int i = 0; i < 3; ++i) {
-        const std::uint8_t ch = pc.Char(column + i, row);
-        if (ch == 15) return 1000;
-        if (ch >= '0' && ch <= '9') {
-            value = value * 10 + (ch - '0');
-            any = true;
-        }
-    }
-    return any ? value : 0;
-}
-
-SeenCell SeeSquare(const platform::HeadlessMachine& pc, int column, int row) {
-    if (row >= 20) return {SeenCell::Dead, 0};
-    const int x = 3 * column + 25, y = row + 3;
-    const std::uint8_t attr = pc.Attr(x, y);
-    const int background = (attr >> 4) & 7;
-    if (background == 4) return {SeenCell::Dead, 0};
-    if (background == 0) {
-        if (pc.Char(x, y) == 219 && (attr & 15) != 0) return {SeenCell::Dead, 0};
-        return {SeenCell::Empty, 0};
-    }
-    return {SeenCell::Live, SeeNumber(pc, x, y)};
+    return testing_support::NumberAt(testing_support::HeadlessScreen(pc), column, row).value_or(0);
 }
 
 AutoPlayer::AutoPlayer(platform::HeadlessMachine& pc, std::uint16_t variant, std::int16_t level, Style style)
@@ -74,27 +55,29 @@ int AutoPlayer::Next(int n) {
 
 int AutoPlayer::ChooseColumn(int number) const {
     if (number >= 1000) return 5;  // taken away wherever it lands
+    const testing_support::HeadlessScreen screen(pc_);
+    const auto see = [&](int c, int r) { return testing_support::SquareAt(screen, c, r); };
     int best = 0;
     double bestScore = -1e9;
     for (int c = 1; c <= 9; ++c) {
         int first = 1;
-        while (first < 20 && SeeSquare(pc_, c, first).kind == SeenCell::Empty) ++first;
+        while (first < 20 && see(c, first).kind == Square::Empty) ++first;
         const int land = first - 1;
         const int moves = std::abs(c - 5);
         if (land < moves + 3) continue;
         bool reachable = true;
         for (int p = 5; p != c; p += (c > 5 ? 1 : -1)) {
             int top = 1;
-            while (top < 20 && SeeSquare(pc_, p, top).kind == SeenCell::Empty) ++top;
+            while (top < 20 && see(p, top).kind == Square::Empty) ++top;
             if (top - 1 < moves + 3) reachable = false;
         }
         if (!reachable) continue;
-        const SeenCell middle = SeeSquare(pc_, c, land + 1);
-        const SeenCell bottom = SeeSquare(pc_, c, land + 2);
+        const Square middle = see(c, land + 1);
+        const Square bottom = see(c, land + 2);
         double score;
-        if (land <= 17 && middle.kind == SeenCell::Live && bottom.kind == SeenCell::Live)
+        if (land <= 17 && middle.kind == Square::Live && bottom.kind == Square::Live)
             score = Correct(variant_, number, middle.value, bottom.value) ? 100 : -100;
-        else if (middle.kind == SeenCell::Live)
+        else if (middle.kind == Square::Live)
             score = land <= 18 && BreaksLoneMiddle(variant_, number, middle.value) ? -100 : 50;
         else
             score = 20;

@@ -12,14 +12,6 @@
 
 namespace playtest {
 
-struct SeenCell {
-    enum Kind { Empty, Dead, Live } kind = Empty;
-    int value = 0;
-};
-
-// A square of the fall space as the screen shows it; row 20 and below read
-// as dead.
-SeenCell SeeSquare(const platform::HeadlessMachine& pc, int column, int row);
 // The number in the three characters at (column, row) of the screen; 1000
 // for the special block, 0 when none.
 int SeeNumber(const platform::HeadlessMachine& pc, int column, int row);

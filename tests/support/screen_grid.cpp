@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "e2e/screen_grid.hpp"
+#include "support/screen_grid.hpp"
 
 #include <cstddef>
 #include <vector>
 
 #include "platform/terminal/pc_colours.hpp"
 
-namespace e2e {
+namespace testing_support {
 
 int PcColourOfXterm(int index) {
     for (std::size_t pc = 0; pc < platform::PcToXterm256.size(); ++pc)
@@ -168,4 +168,4 @@ std::string Utf8(std::u32string_view text) {
     return out;
 }
 
-}  // namespace e2e
+}  // namespace testing_support

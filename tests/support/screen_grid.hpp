@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace e2e {
+namespace testing_support {
 
 inline constexpr int Columns = 80;
 inline constexpr int Rows = 25;
@@ -50,4 +50,4 @@ private:
 std::u32string Utf32(std::string_view utf8);
 std::string Utf8(std::u32string_view text);
 
-}  // namespace e2e
+}  // namespace testing_support
