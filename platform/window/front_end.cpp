@@ -6,8 +6,9 @@
 #include <string>
 
 #include "platform/audio/audio_speaker.hpp"
-#include "platform/raster/psf_font.hpp"
+#include "platform/raster/built_in_font.hpp"
 #include "platform/terminal/terminal_machine.hpp"
+#include "platform/window/desktop.hpp"
 #include "platform/window/window_machine.hpp"
 
 namespace platform::window {
@@ -41,13 +42,11 @@ int RunOnFrontEnd(const char* program, const char* needs, FrontEnd wish, const s
     const auto chosen = ChooseFrontEnd(wish, TerminalMachine::HasTerminal(), WindowMachine::HasDisplay());
     if (!chosen) {
         if (wish == FrontEnd::Terminal)
-            std::fprintf(stderr, "%s: no terminal here (run it in a terminal, or with --window on a desktop)\n",
-                         program);
+            TellPlayer(std::string(program) +
+                       ": no terminal here (run it in a terminal, or with --window on a desktop)");
         else
-            std::fprintf(stderr,
-                         "%s: this %s needs a terminal or a window (run it in a terminal, or with --window on a "
-                         "desktop)\n",
-                         program, needs);
+            TellPlayer(std::string(program) + ": this " + needs +
+                       " needs a terminal or a window (run it in a terminal, or with --window on a desktop)");
         return 1;
     }
     if (*chosen == FrontEnd::Terminal) {
@@ -57,19 +56,17 @@ int RunOnFrontEnd(const char* program, const char* needs, FrontEnd wish, const s
         return 0;
     }
 
-    // The font before the window: without it there is nothing to show.
     std::string error;
-    const auto font = raster::LoadPsfFile(raster::DefaultFontPath, &error);
-    if (!font) {
-        std::fprintf(stderr, "%s: %s\n", program, raster::FontErrorLine(raster::DefaultFontPath, error).c_str());
+    if (!PrepareVideo(program, &error)) {
+        TellPlayer(std::string(program) + ": cannot open a window (" + error + ")");
         return 1;
     }
     auto speaker = OpenAudioSpeaker();
     WindowOptions options;
     options.squarePixels = SquarePixelsWanted();
-    auto pc = WindowMachine::Open(*speaker, *font, options, &error);
+    auto pc = WindowMachine::Open(*speaker, raster::BuiltInFont(), options, &error);
     if (!pc) {
-        std::fprintf(stderr, "%s: cannot open a window (%s)\n", program, error.c_str());
+        TellPlayer(std::string(program) + ": cannot open a window (" + error + ")");
         return 1;
     }
     body(*pc);
