@@ -244,11 +244,28 @@ program=$!
 wait_windows 1 || { cat "$work/desktop.out"; fail "the desktop entry's command opened no window"; }
 window=$(windows | head -1)
 class=$(DISPLAY="$display" xprop -id "$window" WM_CLASS)
+icon=$(DISPLAY="$display" xprop -id "$window" _NET_WM_ICON | head -2)
 kill "$program" 2>/dev/null
 wait "$program" 2>/dev/null
 grep -q "\"$id\", \"$id\"" <<<"$class" || fail "the window's class: $class"
+grep -q 'Icon (64 x 64)' <<<"$icon" || fail "the window has no icon: $icon"
 [ -f "$desk/.local/share/tumbarok/tumblang.dat" ] || fail "the desktop start prepared no game folder"
 echo "desktop start: '$exec_line' opened the window (class $id)${hide_fonts:+ with /usr/share/consolefonts hidden}"
+
+# The entry's action opens the reset tool's window on the player's folder.
+printf 'x' >"$desk/.local/share/tumbarok/tmbPfile.dat"
+desktop_start "$desk" "$reset_exec"
+program=$!
+wait_windows 1 || { cat "$work/desktop.out"; fail "the reset action opened no window"; }
+window=$(windows | head -1)
+DISPLAY="$display" xdotool windowfocus --sync "$window" 2>/dev/null
+sleep 1
+DISPLAY="$display" xdotool key 1
+for _ in $(seq 1 50); do [ "$(wc -c <"$desk/.local/share/tumbarok/tmbPfile.dat")" = 3120 ] && break; sleep 0.1; done
+kill "$program" 2>/dev/null
+wait "$program" 2>/dev/null
+[ "$(wc -c <"$desk/.local/share/tumbarok/tmbPfile.dat")" = 3120 ] || fail "the reset action's tool did not clean list 1"
+echo "desktop action: '$reset_exec' cleaned list 1 in the player's folder"
 
 # A game folder without the score lists: Esc in the level choice goes to the
 # score list, which is not there: runtime error 2, in a box.
