@@ -69,8 +69,7 @@ namespace {
 constexpr std::string_view OptionsHelp =
            "Options:\n"
            "  --terminal   run in this terminal (at least 80 x 25 characters)\n"
-           "  --window     run in a window of its own (needs a desktop and the\n"
-           "               console-data font package)\n"
+           "  --window     run in a window of its own (needs a desktop)\n"
            "  -h, --help   show this help and exit\n"
            "  --version    show the version and the build and exit\n"
            "Without an option: in the terminal when started in one, else in a window.\n"
@@ -79,12 +78,13 @@ constexpr std::string_view OptionsHelp =
 constexpr std::string_view ExitStatusHelp =
            "Exit status:\n"
            "  0    normal end (also after --help and --version)\n"
-           "  1    cannot start: no terminal or window, or the PC font for the window\n"
+           "  1    cannot start: no terminal or window\n"
            "  2    file not found (a line 'Runtime error N: ...' goes to stderr)\n"
            "  3    path not found\n"
            "  4    too many open files\n"
            "  5    access denied\n"
            "  64   bad command line\n"
+           "  69   the display went away while the window was open\n"
            "  100  read past the end of a file\n"
            "  101  write failed\n";
 

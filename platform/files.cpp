@@ -22,17 +22,24 @@ namespace {
 
 CleanupHook cleanupHook = nullptr;
 SavedHook savedHook = nullptr;
+FatalReportHook reportHook = nullptr;
 
 }  // namespace
 
 void SetFatalCleanup(CleanupHook hook) { cleanupHook = hook; }
 void SetSavedHook(SavedHook hook) { savedHook = hook; }
+void SetFatalReport(FatalReportHook hook) { reportHook = hook; }
 
 void FatalIoError(int code, std::string_view file, std::string_view what) {
     if (cleanupHook) cleanupHook();
     std::fprintf(stderr, "Runtime error %d: %.*s: %.*s\n", code, static_cast<int>(file.size()), file.data(),
                  static_cast<int>(what.size()), what.data());
     std::fflush(stderr);
+    if (reportHook) {
+        const std::string line = "Runtime error " + std::to_string(code) + ": " + std::string(file) + ": " +
+                                 std::string(what);
+        reportHook(line.c_str());
+    }
     std::exit(code);
 }
 

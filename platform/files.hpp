@@ -34,6 +34,10 @@ using CleanupHook = void (*)();
 // Runs before the fatal message is printed.
 void SetFatalCleanup(CleanupHook hook);
 [[noreturn]] void FatalIoError(int code, std::string_view file, std::string_view what);
+// Runs after the line has gone to stderr, with that line (no newline): the
+// window shows it to a player who has no terminal.
+using FatalReportHook = void (*)(const char* line);
+void SetFatalReport(FatalReportHook hook);
 
 // Runs after a rewritten file has been put in place (the browser front end
 // writes it through to the browser's storage there).

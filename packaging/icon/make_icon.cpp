@@ -2,9 +2,13 @@
 // tmbicon: draws the desktop icon from the main menu's machine with its
 // "+" box, cell by cell as the text screen shows it, at every hicolor size.
 // Usage: tmbicon <folder>   writes <folder>/<N>x<N>/apps/tumbarok.png
+//        tmbicon --rgba <N> <file>   writes the N x N picture as bare RGBA
+//        bytes, which the window builds in as its icon
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/pc_text.hpp"
@@ -100,8 +104,18 @@ packaging::Picture Draw(int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--rgba") {
+        const packaging::Picture picture = Draw(std::atoi(argv[2]));
+        std::ofstream out(argv[3], std::ios::binary);
+        out.write(reinterpret_cast<const char*>(picture.rgba.data()), static_cast<std::streamsize>(picture.rgba.size()));
+        if (picture.rgba.empty() || !out.flush()) {
+            std::fprintf(stderr, "tmbicon: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fputs("usage: tmbicon <folder>\n", stderr);
+        std::fputs("usage: tmbicon <folder> | tmbicon --rgba <size> <file>\n", stderr);
         return 64;
     }
     for (int size : {16, 32, 48, 64, 128, 256}) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/front_ends/front_ends.hpp"
 
-#include <cstdio>
+#include <string>
 
 #include "platform/audio/audio_speaker.hpp"
 #include "platform/terminal/terminal_machine.hpp"
+#include "platform/window/desktop.hpp"
 #include "platform/window/front_end.hpp"
 #include "platform/window/window_machine.hpp"
 
@@ -27,13 +28,11 @@ int RunOnFrontEnd(const char* program, const char* needs, FrontEnd wish, const s
     const auto chosen = ChooseFrontEnd(wish, TerminalMachine::HasTerminal(), window::WindowMachine::HasDisplay());
     if (!chosen) {
         if (wish == FrontEnd::Terminal)
-            std::fprintf(stderr, "%s: no terminal here (run it in a terminal, or with --window on a desktop)\n",
-                         program);
+            window::TellPlayer(std::string(program) +
+                               ": no terminal here (run it in a terminal, or with --window on a desktop)");
         else
-            std::fprintf(stderr,
-                         "%s: this %s needs a terminal or a window (run it in a terminal, or with --window on a "
-                         "desktop)\n",
-                         program, needs);
+            window::TellPlayer(std::string(program) + ": this " + needs +
+                               " needs a terminal or a window (run it in a terminal, or with --window on a desktop)");
         return 1;
     }
     if (*chosen == FrontEnd::Window) return window::RunInWindow(program, body);

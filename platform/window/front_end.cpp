@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/audio/audio_speaker.hpp"
-#include "platform/raster/psf_font.hpp"
+#include "platform/raster/built_in_font.hpp"
+#include "platform/window/desktop.hpp"
 #include "platform/window/window_machine.hpp"
 
 namespace platform::window {
@@ -24,19 +25,17 @@ bool SquarePixelsWanted() {
 }  // namespace
 
 int RunInWindow(const char* program, const std::function<void(Machine&)>& body) {
-    // The font before the window: without it there is nothing to show.
     std::string error;
-    const auto font = raster::LoadPsfFile(raster::DefaultFontPath, &error);
-    if (!font) {
-        std::fprintf(stderr, "%s: %s\n", program, raster::FontErrorLine(raster::DefaultFontPath, error).c_str());
+    if (!PrepareVideo(program, &error)) {
+        TellPlayer(std::string(program) + ": cannot open a window (" + error + ")");
         return 1;
     }
     auto speaker = OpenAudioSpeaker();
     WindowOptions options;
     options.squarePixels = SquarePixelsWanted();
-    auto pc = WindowMachine::Open(*speaker, *font, options, &error);
+    auto pc = WindowMachine::Open(*speaker, raster::BuiltInFont(), options, &error);
     if (!pc) {
-        std::fprintf(stderr, "%s: cannot open a window (%s)\n", program, error.c_str());
+        TellPlayer(std::string(program) + ": cannot open a window (" + error + ")");
         return 1;
     }
     body(*pc);

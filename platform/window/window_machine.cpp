@@ -11,6 +11,7 @@
 
 #include "platform/ending_signals.hpp"
 #include "platform/files.hpp"
+#include "platform/window/desktop.hpp"
 #include "platform/window/window_keys.hpp"
 
 namespace platform::window {
@@ -100,6 +101,7 @@ bool WindowMachine::Create(std::string* error) {
         if (error != nullptr) *error = SDL_GetError();
         return false;
     }
+    WindowOpened(window_);
     fullScreen_ = options_.fullScreen;
     windowedWidth_ = baseWidth * scale;
     windowedHeight_ = baseHeight * scale;
@@ -116,6 +118,7 @@ bool WindowMachine::Create(std::string* error) {
 
 WindowMachine::~WindowMachine() {
     if (window_ != nullptr) {
+        WindowClosed();
         ReleaseEndingSignals();
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
@@ -239,6 +242,7 @@ void WindowMachine::Handle(const SDL_Event& event) {
     case SDL_QUIT:
         // Closing the window is the player's way out; it comes only between
         // the game's steps, so no file is being written.
+        EndIfDisplayLost();
         _exit(0);
     case SDL_WINDOWEVENT:
         switch (event.window.event) {

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# The menu's cost in the window on Wayland against X11, run by hand.
+# Usage: bench/window/wayland.sh [build dir]     (default: build)
+# Wayland is Debian's weston nested in a private Xvfb (its X11 back end, so
+# xdotool's keys reach it); X11 is a second private Xvfb. Each sample is
+# BENCH_SECONDS (default 10) of the main menu, CPU and wake-ups summed over
+# all the program's threads from /proc/<pid>/task/*/schedstat.
+set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+here="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:-$here/build}" && pwd)"
+seconds=${BENCH_SECONDS:-10}
+for tool in Xvfb weston xdotool; do
+  command -v "$tool" >/dev/null || { echo "wayland.sh: $tool is not installed" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+"$build/tools/seed/tmbseed" "$work/game" >/dev/null
+mkdir -m 700 "$work/run"
+
+xvfb() { # <display file>: starts an Xvfb, prints its display
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1" </dev/null >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do [ -s "$1" ] && break; sleep 0.1; done
+  echo ":$(head -1 "$1")"
+}
+usage() { # <pid>: CPU % of a core and wake-ups/s over $seconds
+  sum() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1; s += $3} END {printf "%.0f %.0f\n", n, s}'; }
+  local n0 s0 n1 s1 t0 t1
+  read -r n0 s0 < <(sum "$1"); t0=$(date +%s%N)
+  sleep "$seconds"
+  read -r n1 s1 < <(sum "$1"); t1=$(date +%s%N)
+  awk -v n=$((n1 - n0)) -v s=$((s1 - s0)) -v t=$((t1 - t0)) -v th="$(ls /proc/"$1"/task | wc -l)" \
+    'BEGIN {printf "CPU %.2f %% of a core, %.0f wake-ups/s, %d threads\n", n / t * 100, s / (t / 1e9), th}'
+}
+
+x11=$(xvfb "$work/x11")
+(cd "$work/game" && exec env -u WAYLAND_DISPLAY DISPLAY="$x11" SDL_AUDIODRIVER=dummy "$build/game/tumbgame" --window) \
+  </dev/null >/dev/null 2>&1 &
+game=$!
+pids+=($game)
+window=$(DISPLAY="$x11" timeout 10 xdotool search --sync --name '^Tumbarok$' | head -1)
+sleep 2
+DISPLAY="$x11" xdotool windowfocus --sync "$window" key Return
+sleep 5
+echo "X11 (Xvfb $x11), main menu:         $(usage "$game")"
+kill "$game"
+
+nest=$(xvfb "$work/nest")
+XDG_RUNTIME_DIR="$work/run" DISPLAY="$nest" weston --backend=x11-backend.so --socket=bench-wl \
+  --width=1200 --height=900 --idle-time=0 </dev/null >"$work/weston.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -S "$work/run/bench-wl" ] && break; sleep 0.1; done
+(cd "$work/game" && exec env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=bench-wl SDL_AUDIODRIVER=dummy \
+  "$build/game/tumbgame" --window) </dev/null >/dev/null 2>&1 &
+game=$!
+pids+=($game)
+sleep 3
+# weston places the window in its middle; a click there gives it the keyboard.
+DISPLAY="$nest" xdotool mousemove 600 450 click 1 key Return
+sleep 5
+echo "Wayland (weston in Xvfb), main menu: $(usage "$game")"

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What a desktop needs of the window beyond the picture: its class and
+// icon, a word to a player who has no terminal, an end of our own when the
+// display goes away, and video set up so it costs no more than it must.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+namespace platform::window {
+
+// The desktop entry's and the software centre's id; also the window's class
+// (X11) and app id (Wayland), so a desktop puts the window under its entry.
+inline constexpr const char* AppId = "org.example.tumbarok";
+
+// Exit status when the display is lost while the program runs: apart from
+// the runtime errors (2-5, 100, 101), 1 (cannot start) and 64 (bad command line).
+inline constexpr int DisplayLostStatus = 69;
+
+// Before SDL's video (and audio) start. Names the window's class, and on
+// Wayland, where SDL 2 can show a picture only through OpenGL, keeps a
+// software OpenGL from running threads of its own for it. Where SDL itself
+// would crash on the Wayland display (SDL 2.26 on a compositor without input
+// devices), false and the reason in *error.
+bool PrepareVideo(const char* program, std::string* error);
+
+// After the window exists: its icon, and a watch on the display connection.
+void WindowOpened(SDL_Window* window);
+void WindowClosed();
+
+// After SDL reported the end of its event stream: when the reason is a lost
+// display rather than a player's close, ends the program with one line and
+// DisplayLostStatus.
+void EndIfDisplayLost();
+
+// One line for a player (it names the program): on stderr always, and in a message box titled
+// "Tumbarok" where the window is open or no terminal shows stderr. Returns
+// after the box is dismissed.
+void TellPlayer(const std::string& line);
+
+}  // namespace platform::window
