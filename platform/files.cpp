@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace platform {
 
@@ -22,6 +23,7 @@ namespace {
 
 CleanupHook cleanupHook = nullptr;
 SavedHook savedHook = nullptr;
+LockHooks lockHooks;
 
 // The temporary file of the rewrite in progress, for the signal handlers.
 // The saving thread holds its signals while it makes or renames that file,
@@ -172,6 +174,7 @@ std::int64_t NowMs() {
 
 void SetFatalCleanup(CleanupHook hook) { cleanupHook = hook; }
 void SetSavedHook(SavedHook hook) { savedHook = hook; }
+void SetLockHooks(LockHooks hooks) { lockHooks = hooks; }
 
 void FatalIoError(int code, std::string_view file, std::string_view what) {
     if (cleanupHook) cleanupHook();
@@ -218,10 +221,17 @@ void RemovePendingTemporary() {
 
 FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+    if (!hooked_.empty() && lockHooks.release) lockHooks.release(hooked_.c_str());
 }
 
 bool FileLock::Take(std::string_view name, int timeoutMs) {
-    if (fd_ >= 0) return true;
+    if (fd_ >= 0 || !hooked_.empty()) return true;
+    if (lockHooks.take) {
+        std::string wanted(name);
+        if (!lockHooks.take(wanted.c_str(), timeoutMs)) return false;
+        hooked_ = std::move(wanted);
+        return true;
+    }
     const std::int64_t deadline = NowMs() + timeoutMs;
     for (;;) {
         const std::string resolved = ResolveFileName(name);

@@ -38,6 +38,15 @@ void SetFatalCleanup(CleanupHook hook);
 using SavedHook = void (*)(const char* name);
 void SetSavedHook(SavedHook hook);
 
+// Stand in for flock where the folder is shared another way (the browser's
+// storage between tabs): take locks `name` for up to timeoutMs and brings in
+// its newest contents, false when it got no lock; release gives it back.
+struct LockHooks {
+    bool (*take)(const char* name, int timeoutMs) = nullptr;
+    void (*release)(const char* name) = nullptr;
+};
+void SetLockHooks(LockHooks hooks);
+
 // The name under which `name` exists in the working directory, or `name`
 // itself when no file matches. Among several names that match without
 // regard to case the first in byte order wins, whatever the spelling asked
@@ -64,6 +73,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string hooked_;  // the name held through the lock hooks
 };
 
 class RecordFile {

@@ -27,7 +27,7 @@ function skip(why) {
   process.exit(Skipped);
 }
 if (!fs.existsSync(ChromiumPath)) skip(`no browser at ${ChromiumPath} (apt-get install chromium)`);
-if (!fs.existsSync(path.join(site, 'tumbgame.js')) || !fs.existsSync(path.join(site, 'tumbgame.wasm')))
+if (!fs.existsSync(path.join(site, 'build.js')) || !fs.existsSync(path.join(site, 'sw.js')))
   skip(`no web build in ${site} (run scripts/web --build-only)`);
 const puppeteer = await LoadDriver();
 if (!puppeteer) skip('no puppeteer-core (run npm ci in the source folder)');
