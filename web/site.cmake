@@ -6,13 +6,9 @@
 set(programs tumbgame.js tumbgame.wasm tmbclean.js tmbclean.wasm)
 set(page index.html page.js page.css storage.js manifest.webmanifest)
 # The manifest without its comment lines.
-file(STRINGS ${SOURCE}/manifest.webmanifest.in lines)
-set(manifest "")
-foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^//")
-    string(APPEND manifest "${line}\n")
-  endif()
-endforeach()
+file(READ ${SOURCE}/manifest.webmanifest.in manifest)
+string(REGEX REPLACE "(^|\n)//[^\n]*" "" manifest "${manifest}")
+string(REGEX REPLACE "^\n+" "" manifest "${manifest}")
 file(WRITE ${SITE}/manifest.webmanifest "${manifest}")
 
 file(GLOB_RECURSE icons RELATIVE ${SITE} ${SITE}/icons/*.png)
