@@ -16,6 +16,7 @@ import {
   ChromiumPath, Check, EndedText, Failure, InMenu, Launch, LoadDriver, OpenGame, ReadScreen, Serve, TitlePrompt,
   ToMenu, WaitFor, sleep,
 } from './page_driver.mjs';
+import { StorageScenarios } from './storage_scenarios.mjs';
 
 const Skipped = 77;
 const [siteArgument, scenario] = process.argv.slice(2);
@@ -461,6 +462,8 @@ const Scenarios = {
     Check(server.requests.length > 0 && server.requests.every((u) => u.startsWith('/')), 'the page loaded from its server');
   },
 };
+
+Object.assign(Scenarios, StorageScenarios({ ScoreAPoint, site }));
 
 if (!(scenario in Scenarios)) {
   console.error(`usage: browser.mjs SITE_DIR (${Object.keys(Scenarios).join('|')})`);
