@@ -179,7 +179,7 @@ window.TumbarokStorage = (function () {
         if (done) return;
         done = true;
         clearTimeout(timer);
-        if (!ok && why) console.error('storing ' + name + ': ' + why);
+        if (!ok) Say("The browser's storage refused " + name + (why ? ' (' + why + ')' : '') + '.');
         wakeUp(ok ? 0 : 1);
       };
       const timer = setTimeout(() => finish(false, 'no answer'), StoreTimeoutMs);
@@ -197,7 +197,11 @@ window.TumbarokStorage = (function () {
     // contents; wakeUp(1) holding the lock, wakeUp(0) without it.
     host.lockFile = (FS, name, timeoutMs, wakeUp) => {
       const lockName = 'tumbarok:' + name.toLowerCase();
-      const refresh = () => ReadRecords(name).then((records) => { Place(FS, records); }, () => {});
+      // Unreadable, the program merges into this tab's own copy.
+      const refresh = () => ReadRecords(name).then((records) => { Place(FS, records); }, (error) => {
+        Say('The stored ' + name + ' could not be read (' + (error && error.message || error) +
+          "): this tab's own copy is saved instead.");
+      });
       if (!navigator.locks) {
         refresh().then(() => wakeUp(0));
         return;
