@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "platform/file_calls.hpp"
 #include "platform/files.hpp"
@@ -24,14 +25,25 @@ std::int64_t NowMs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
+LockHooks lockHooks;
+
 }  // namespace
+
+void SetLockHooks(LockHooks hooks) { lockHooks = hooks; }
 
 FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+    if (!hooked_.empty() && lockHooks.release) lockHooks.release(hooked_.c_str());
 }
 
 bool FileLock::Take(std::string_view name, int timeoutMs) {
-    if (fd_ >= 0) return true;
+    if (fd_ >= 0 || !hooked_.empty()) return true;
+    if (lockHooks.take) {
+        std::string wanted(name);
+        if (!lockHooks.take(wanted.c_str(), timeoutMs)) return false;
+        hooked_ = std::move(wanted);
+        return true;
+    }
     const std::int64_t deadline = NowMs() + timeoutMs;
     for (;;) {
         const std::string resolved = ResolveFileName(name);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the two programs: the canvas, the keyboard, the speaker,
-// the browser's storage for the working folder, and the end of a run.
+// and the end of a run (the stored files are web/storage.js's).
 'use strict';
 
 (function () {
@@ -16,9 +16,6 @@
   const programTitle = { tumbgame: 'Tumbarok', tmbclean: 'The score-list reset tool' }[program];
   document.getElementById(program === 'tmbclean' ? 'clean-link' : 'game-link').hidden = true;
   if (program === 'tmbclean') document.title = 'Tumbarok: reset a score list';
-
-  // Where the working folder lives; IndexedDB keeps it under this name.
-  const Folder = '/tumbarok';
 
   // The key events the machine understands (platform/browser/page.hpp).
   const ExtendedKey = 0x200000;
@@ -130,7 +127,6 @@
     const host = {
       keys: [],
       waiter: null,
-      storageBroken: false,
       image: null,
       errorLines: [],
       finished: false,
@@ -166,26 +162,8 @@
         if (!host.firstFrameMs) host.firstFrameMs = performance.now();
       },
       speaker: Speaker,
-      // Every save is written through to IndexedDB before the program goes on.
-      storeFiles(FS, wakeUp) {
-        let done = false;
-        let timer = 0;
-        const finish = (ok) => {
-          if (done) return;
-          done = true;
-          clearTimeout(timer);
-          wakeUp(ok ? 0 : 1);
-        };
-        if (host.storageBroken) return finish(false);
-        // A storage that neither takes the files nor says why has refused them.
-        timer = setTimeout(() => finish(false), 10000);
-        try {
-          FS.syncfs(false, (error) => finish(!error));
-        } catch (e) {
-          finish(false);
-        }
-      },
     };
+    TumbarokStorage.Attach(host);
     channel.port1.onmessage = () => {
       const wake = host.zero;
       host.zero = null;
@@ -215,6 +193,7 @@
 
   function ShowEnd(host, status) {
     host.finished = true;
+    TumbarokStorage.Ended(host, status);
     Speaker(0, performance.now());
     endedText.textContent = status === 0 ? programTitle + ' has ended.'
       : programTitle + ' stopped with status ' + status + '.';
@@ -239,24 +218,7 @@
       printErr: (line) => { host.errorLines.push(line); console.error(line); },
       onExit: (status) => ShowEnd(host, status),
       onAbort: (what) => { host.errorLines.push(String(what)); ShowEnd(host, -1); },
-      preRun: [(module) => {
-        const FS = module.FS;
-        FS.mkdir(Folder);
-        FS.mount(FS.filesystems.IDBFS, {}, Folder);
-        FS.chdir(Folder);
-        module.addRunDependency('stored files');
-        try {
-          FS.syncfs(true, (error) => {
-            // The game goes on with what it has; its first save then fails
-            // with its own error instead of being lost without a word.
-            if (error) host.storageBroken = true;
-            module.removeRunDependency('stored files');
-          });
-        } catch (e) {
-          host.storageBroken = true;
-          module.removeRunDependency('stored files');
-        }
-      }],
+      preRun: [(module) => TumbarokStorage.PreRun(module, host)],
     });
   }
 
@@ -269,7 +231,7 @@
   again.addEventListener('click', Start);
 
   const script = document.createElement('script');
-  script.src = program + '.js';
+  script.src = self.TumbarokBuild + '/' + program + '.js'; // web/site.cmake names the folder
   script.onload = Start;
   script.onerror = () => {
     endedText.textContent = program + '.js could not be loaded.';

@@ -6,10 +6,12 @@
 #include "platform/browser/browser_machine.hpp"
 #include "tools/clean/clean_menu.hpp"
 #include "web/seed.hpp"
+#include "web/stored_files.hpp"
 
 int main() {
     {
         platform::BrowserMachine pc;
+        web::KeepFilesInBrowserStorage();
         web::SeedWorkingFolder();
         std::uint8_t language = 0;
         console::ReadLanguageFile(language);

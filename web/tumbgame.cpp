@@ -6,10 +6,12 @@
 #include "game/flow/program.hpp"
 #include "platform/browser/browser_machine.hpp"
 #include "web/seed.hpp"
+#include "web/stored_files.hpp"
 
 int main() {
     {
         platform::BrowserMachine pc;
+        web::KeepFilesInBrowserStorage();
         web::SeedWorkingFolder();
         static game::ProgramState state;
         console::ReadLanguageFile(state.Language);

@@ -102,11 +102,13 @@ try {
   server.close();
 }
 
+// The programs are in the build's own folder, which build.js names.
+const build = /'(b[0-9a-f]+)'/.exec(fs.readFileSync(path.join(site, 'build.js'), 'utf8'))[1];
 for (const program of ['tumbgame', 'tmbclean']) {
   let raw = 0, packed = 0;
   const parts = [];
   for (const ext of ['wasm', 'js']) {
-    const bytes = fs.readFileSync(path.join(site, `${program}.${ext}`));
+    const bytes = fs.readFileSync(path.join(site, build, `${program}.${ext}`));
     const gz = zlib.gzipSync(bytes, { level: 9 }).length;
     raw += bytes.length;
     packed += gz;

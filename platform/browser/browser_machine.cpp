@@ -7,7 +7,6 @@
 
 #include "platform/browser/frame.hpp"
 #include "platform/browser/page.hpp"
-#include "platform/files.hpp"
 #include "platform/pc_text.hpp"
 
 namespace platform {
@@ -24,23 +23,16 @@ constexpr double YieldEveryMs = 8;
 // so the browser's late timers do not add up in a loop of short delays.
 constexpr double DelayChainMs = 20;
 
-void StoreAfterSave(const char* name) {
-    if (tmb_page_store_files() != 0)
-        FatalIoError(WriteFailed, name, "the browser's storage refused the file (private mode or no space left)");
-}
-
 }  // namespace
 
 BrowserMachine::BrowserMachine() {
     // Emscripten's C library starts with a umask of 0777, which would give
     // every new file no permissions at all.
     ::umask(022);
-    SetSavedHook(StoreAfterSave);
     lastYieldMs_ = tmb_page_now();
 }
 
 BrowserMachine::~BrowserMachine() {
-    SetSavedHook(nullptr);
     tmb_page_speaker(0, tmb_page_now());
 }
 

@@ -19,7 +19,13 @@ mergeInto(LibraryManager.library, {
     Module['tumbarok'].present(HEAPU8, rgba, width, height, left, top, changedWidth, changedHeight);
   },
   tmb_page_speaker: function(hz, atMs) { Module['tumbarok'].speaker(hz, atMs); },
-  tmb_page_store_files: function() {
-    return Asyncify.handleSleep(function(wakeUp) { Module['tumbarok'].storeFiles(FS, wakeUp); });
+  tmb_page_store_file: function(name) {
+    return Asyncify.handleSleep(function(wakeUp) { Module['tumbarok'].storeFile(FS, UTF8ToString(name), wakeUp); });
   },
+  tmb_page_lock_file: function(name, timeoutMs) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      Module['tumbarok'].lockFile(FS, UTF8ToString(name), timeoutMs, wakeUp);
+    });
+  },
+  tmb_page_unlock_file: function(name) { Module['tumbarok'].unlockFile(UTF8ToString(name)); },
 });

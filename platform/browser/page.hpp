@@ -25,8 +25,13 @@ void tmb_page_present(const std::uint8_t* rgba, int width, int height, int left,
 // The speaker: a square wave of `hz`, or silence for 0, from `atMs` on the
 // page clock (at most now).
 void tmb_page_speaker(int hz, double atMs);
-// Writes the working folder to the browser's storage; 0 when it was taken.
-int tmb_page_store_files();
+// Writes the file `name` of the working folder to the browser's storage; 0
+// when it was taken.
+int tmb_page_store_file(const char* name);
+// Locks `name` against the other tabs for up to timeoutMs and brings in its
+// stored contents; 1 holding the lock, 0 without it.
+int tmb_page_lock_file(const char* name, int timeoutMs);
+void tmb_page_unlock_file(const char* name);
 }
 
 namespace platform::browser {

@@ -16,6 +16,7 @@ import {
   ChromiumPath, Check, EndedText, Failure, InMenu, Launch, LoadDriver, OpenGame, ReadScreen, Serve, TitlePrompt,
   ToMenu, WaitFor, sleep,
 } from './page_driver.mjs';
+import { StorageScenarios } from './storage_scenarios.mjs';
 
 const Skipped = 77;
 const [siteArgument, scenario] = process.argv.slice(2);
@@ -27,7 +28,7 @@ function skip(why) {
   process.exit(Skipped);
 }
 if (!fs.existsSync(ChromiumPath)) skip(`no browser at ${ChromiumPath} (apt-get install chromium)`);
-if (!fs.existsSync(path.join(site, 'tumbgame.js')) || !fs.existsSync(path.join(site, 'tumbgame.wasm')))
+if (!fs.existsSync(path.join(site, 'build.js')) || !fs.existsSync(path.join(site, 'sw.js')))
   skip(`no web build in ${site} (run scripts/web --build-only)`);
 const puppeteer = await LoadDriver();
 if (!puppeteer) skip('no puppeteer-core (run npm ci in the source folder)');
@@ -462,6 +463,8 @@ const Scenarios = {
     Check(server.requests.length > 0 && server.requests.every((u) => u.startsWith('/')), 'the page loaded from its server');
   },
 };
+
+Object.assign(Scenarios, StorageScenarios({ ScoreAPoint, site }));
 
 if (!(scenario in Scenarios)) {
   console.error(`usage: browser.mjs SITE_DIR (${Object.keys(Scenarios).join('|')})`);

@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The working folder in the browser's storage, shared by every tab of the
+// page. Each program runs on its own copy in memory, read whole at its start;
+// a save writes back only the file it changed, and a score-list save locks
+// the list (Web Locks, as flock does natively) and takes it fresh from the
+// storage first, so the program merges into what other tabs saved.
+//
+// The records keep the layout of Emscripten's IDBFS, which earlier builds
+// used, so the files stored by them are still found.
+'use strict';
+
+window.TumbarokStorage = (function () {
+  const Folder = '/tumbarok';
+  const DatabaseName = '/tumbarok';
+  const DatabaseVersion = 21;
+  const StoreName = 'FILE_DATA';
+  const FileMode = 0o100644;
+  // A storage that neither takes a file nor says why has refused it.
+  const StoreTimeoutMs = 10000;
+
+  let opening = null;        // the promise of the open database
+  const held = new Map();    // lock name -> its release
+
+  // --- what the page says about the storage ----------------------------------
+  let note = null;
+  function Say(text) {
+    if (!note) {
+      note = document.createElement('p');
+      note.id = 'storage-note';
+      note.setAttribute('role', 'status');
+      const links = document.getElementById('links');
+      links.insertBefore(note, links.firstChild);
+    }
+    note.textContent = text;
+    window.dispatchEvent(new Event('resize')); // the picture makes room
+  }
+
+  // --- IndexedDB ---------------------------------------------------------------
+  function Done(request) {
+    return new Promise((resolve, reject) => {
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  function Open() {
+    if (opening) return opening;
+    opening = new Promise((resolve, reject) => {
+      let request;
+      try {
+        request = indexedDB.open(DatabaseName, DatabaseVersion);
+      } catch (e) {
+        reject(e);
+        return;
+      }
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        const store = db.objectStoreNames.contains(StoreName)
+          ? request.transaction.objectStore(StoreName) : db.createObjectStore(StoreName);
+        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      request.onsuccess = () => {
+        const db = request.result;
+        // Deleted by another tab, the browser's settings or the developer
+        // tools: let the delete go through and say so; the next save starts
+        // the storage afresh with the file it writes.
+        db.onversionchange = () => {
+          db.close();
+          Lost('were deleted (by another tab or the browser)');
+        };
+        db.onclose = () => Lost('were closed by the browser (its site data cleared?)');
+        resolve(db);
+      };
+      request.onerror = () => reject(request.error);
+      request.onblocked = () => Say('Waiting for another tab of the game to let go of its storage.');
+    });
+    opening.catch(() => { opening = null; });
+    return opening;
+  }
+
+  function Lost(how) {
+    opening = null;
+    Say("The game's stored files " + how + ". This tab goes on with its own copy; " +
+      'what it saves from now on is stored afresh, and the rest starts from the defaults.');
+  }
+
+  async function Transaction(mode) {
+    const db = await Open();
+    return db.transaction([StoreName], mode).objectStore(StoreName);
+  }
+
+  const KeyOf = (name) => (name.startsWith('/') ? name : Folder + '/' + name);
+  const BaseOf = (key) => key.slice(Folder.length + 1);
+  const InFolder = (key) => typeof key === 'string' && key.startsWith(Folder + '/') && !BaseOf(key).includes('/');
+
+  // The stored records of the folder, [name, record] each, those whose name
+  // matches `only` without regard to case if given.
+  async function ReadRecords(only) {
+    const store = await Transaction('readonly');
+    const [keys, values] = await Promise.all([Done(store.getAllKeys()), Done(store.getAll())]);
+    const records = [];
+    keys.forEach((key, i) => {
+      if (!InFolder(key)) return;
+      const name = BaseOf(key);
+      if (only === undefined || name.toLowerCase() === only.toLowerCase()) records.push([name, values[i]]);
+    });
+    return records;
+  }
+
+  function BytesOf(record) {
+    const contents = record && record.contents;
+    if (contents instanceof Uint8Array) return contents;
+    if (contents instanceof ArrayBuffer) return new Uint8Array(contents);
+    if (ArrayBuffer.isView(contents)) return new Uint8Array(contents.buffer, contents.byteOffset, contents.byteLength);
+    return null;
+  }
+
+  // Puts stored records into the program's folder. A record without usable
+  // contents becomes an empty file, so the program stops on it with its own
+  // runtime error, which the page shows with the offer to reset.
+  function Place(FS, records) {
+    const broken = [];
+    for (const [name, record] of records) {
+      const path = Folder + '/' + name;
+      const isDir = record && typeof record.mode === 'number' && FS.isDir(record.mode);
+      if (isDir) {
+        try { FS.mkdir(path); } catch (e) { /* already there */ }
+        continue;
+      }
+      let bytes = BytesOf(record);
+      if (!bytes) {
+        broken.push(name);
+        bytes = new Uint8Array(0);
+      }
+      FS.writeFile(path, bytes);
+    }
+    return broken;
+  }
+
+  async function Put(name, bytes, mode) {
+    const store = await Transaction('readwrite');
+    const done = new Promise((resolve, reject) => {
+      store.transaction.oncomplete = resolve;
+      store.transaction.onabort = () => reject(store.transaction.error || new Error('aborted'));
+    });
+    store.put({ timestamp: new Date(), mode, contents: bytes }, KeyOf(name));
+    await done;
+  }
+
+  async function ClearAll() {
+    try {
+      await ClearRecords();
+    } catch (e) {
+      // A storage that cannot even be opened goes whole.
+      opening = null;
+      await Done(indexedDB.deleteDatabase(DatabaseName));
+    }
+  }
+
+  async function ClearRecords() {
+    const store = await Transaction('readwrite');
+    const keys = (await Done(store.getAllKeys())).filter(InFolder);
+    for (const key of keys) store.delete(key);
+    await new Promise((resolve, reject) => {
+      store.transaction.oncomplete = resolve;
+      store.transaction.onabort = () => reject(store.transaction.error || new Error('aborted'));
+    });
+  }
+
+  // --- the program's side --------------------------------------------------------
+  // The host's storage calls (platform/browser/library.js).
+  function Attach(host) {
+    host.storageBroken = false;
+
+    // Writes the one file just saved; wakeUp(0) once it is stored.
+    host.storeFile = (FS, name, wakeUp) => {
+      let done = false;
+      const finish = (ok, why) => {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        if (!ok) Say("The browser's storage refused " + name + (why ? ' (' + why + ')' : '') + '.');
+        wakeUp(ok ? 0 : 1);
+      };
+      const timer = setTimeout(() => finish(false, 'no answer'), StoreTimeoutMs);
+      if (host.storageBroken) return finish(false, 'the storage could not be opened');
+      try {
+        const path = KeyOf(name);
+        const bytes = FS.readFile(path);
+        Put(path, bytes, FS.stat(path).mode).then(() => finish(true), (e) => finish(false, e && e.message));
+      } catch (e) {
+        finish(false, e && e.message);
+      }
+    };
+
+    // Locks `name` across tabs for up to timeoutMs and brings in its stored
+    // contents; wakeUp(1) holding the lock, wakeUp(0) without it.
+    host.lockFile = (FS, name, timeoutMs, wakeUp) => {
+      const lockName = 'tumbarok:' + name.toLowerCase();
+      // Unreadable, the program merges into this tab's own copy.
+      const refresh = () => ReadRecords(name).then((records) => { Place(FS, records); }, (error) => {
+        Say('The stored ' + name + ' could not be read (' + (error && error.message || error) +
+          "): this tab's own copy is saved instead.");
+      });
+      if (!navigator.locks) {
+        refresh().then(() => wakeUp(0));
+        return;
+      }
+      const abort = new AbortController();
+      const timer = setTimeout(() => abort.abort(), timeoutMs);
+      navigator.locks.request(lockName, { signal: abort.signal }, () => {
+        clearTimeout(timer);
+        return new Promise((release) => {
+          held.set(lockName, release);
+          refresh().then(() => wakeUp(1));
+        });
+      }).catch(() => {
+        clearTimeout(timer);
+        if (!held.has(lockName)) refresh().then(() => wakeUp(0));
+      });
+    };
+
+    host.unlockFile = (name) => {
+      const lockName = 'tumbarok:' + name.toLowerCase();
+      const release = held.get(lockName);
+      held.delete(lockName);
+      if (release) release();
+    };
+  }
+
+  // Before the program starts: its folder, filled from the storage.
+  function PreRun(module, host) {
+    const FS = module.FS;
+    FS.mkdir(Folder);
+    FS.chdir(Folder);
+    module.addRunDependency('stored files');
+    ReadRecords().then((records) => {
+      const broken = Place(FS, records);
+      if (broken.length) Say('Stored without contents: ' + broken.join(', ') + '.');
+    }, (error) => {
+      // The program goes on with what it has; its first save then fails
+      // with its own error instead of being lost without a word.
+      host.storageBroken = true;
+      Say("The browser's storage could not be opened (" + (error && error.message || error) +
+        "): the game cannot keep its files.");
+    }).then(() => module.removeRunDependency('stored files'));
+  }
+
+  // --- the end of a run ---------------------------------------------------------
+  const ended = document.getElementById('ended');
+  const offer = document.createElement('div');
+  offer.id = 'reset-offer';
+  offer.hidden = true;
+  offer.innerHTML =
+    '<p><button id="reset-ask" type="button">Reset the stored files…</button></p>' +
+    '<div id="reset-confirm" hidden>' +
+    '<p>This sets the language and all four score lists back to the defaults, for every tab of the game.</p>' +
+    '<p><button id="reset-yes" type="button">Reset them</button> ' +
+    '<button id="reset-no" type="button">Keep them</button></p></div>';
+  ended.appendChild(offer);
+  const ask = offer.querySelector('#reset-ask');
+  const confirmBox = offer.querySelector('#reset-confirm');
+  ask.addEventListener('click', () => {
+    ask.hidden = true;
+    confirmBox.hidden = false;
+    offer.querySelector('#reset-no').focus();
+  });
+  offer.querySelector('#reset-no').addEventListener('click', () => {
+    confirmBox.hidden = true;
+    ask.hidden = false;
+    ask.focus();
+  });
+  offer.querySelector('#reset-yes').addEventListener('click', () => {
+    ClearAll().then(() => {
+      Say("The game's stored files were reset to the defaults.");
+      offer.hidden = true;
+      document.getElementById('again').click();
+    }, (error) => {
+      Say("The stored files could not be reset (" + (error && error.message || error) + ').');
+    });
+  });
+
+  // A run has ended: its locks go (a program that stops in a save never
+  // gives them back), and after a runtime error the player may reset.
+  function Ended(host, status) {
+    for (const release of held.values()) release();
+    held.clear();
+    confirmBox.hidden = true;
+    ask.hidden = false;
+    offer.hidden = status === 0;
+  }
+
+  // --- offline use ---------------------------------------------------------------
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      const waiting = () => {
+        if (registration.waiting && navigator.serviceWorker.controller)
+          Say('A new version of the game is ready: it is used once every tab of the game has been closed.');
+      };
+      waiting();
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        if (worker) worker.addEventListener('statechange', waiting);
+      });
+    }, (error) => console.error('no offline use: ' + error));
+  }
+
+  return { Attach, PreRun, Ended };
+})();
