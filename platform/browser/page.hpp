@@ -25,6 +25,9 @@ void tmb_page_present(const std::uint8_t* rgba, int width, int height, int left,
 // The speaker: a square wave of `hz`, or silence for 0, from `atMs` on the
 // page clock (at most now).
 void tmb_page_speaker(int hz, double atMs);
+// The screen on show reads the keys of this ScreenKind; the game speaks
+// `language` (1 nl, 2 es, 3 en, 4 de, 5 fy).
+void tmb_page_showing(int screen, int language);
 // Writes the working folder to the browser's storage; 0 when it was taken.
 int tmb_page_store_files();
 }

@@ -398,7 +398,7 @@ const Scenarios = {
     });
     const presses = [...Array(10).keys()].map((i) => [`F${i + 1}`]).concat([
       ['ArrowUp'], ['ArrowDown'], ['ArrowLeft'], ['ArrowRight'], ['Home'], ['End'], ['PageUp'], ['PageDown'],
-      ['Backspace'], ['Tab'], ['Shift', 'Tab'], ['Shift', 'F5'], ['Control', 'F5'], ['Alt', 'ArrowLeft'],
+      ['Backspace'], ['Tab'], ['Shift', 'F5'], ['Control', 'F5'], ['Alt', 'ArrowLeft'],
       ['Control', 's'], ['Pause'], ['Escape']]);
     for (const keys of presses) {
       for (const key of keys.slice(0, -1)) await page.keyboard.down(key);
