@@ -52,6 +52,7 @@
       oscillator.connect(gain).connect(context.destination);
       oscillator.start();
       audio = { context, oscillator, gain, offset: null, last: 0, lastAt: -1e9, lastHz: 0 };
+      if (context.state === 'suspended') context.resume().catch(() => {}); // Firefox starts it so
       if (speakerHz > 0) Speaker(speakerHz, performance.now()); // a tone that was already on
       else RestAudioSoon();
     } catch (e) {
