@@ -217,6 +217,7 @@ export const TouchScenarios = {
 
     await Promise.all([page.waitForNavigation(), Tap(page, 'Reset a score list (tmbclean)')]);
     await WaitFor(page, 'the reset menu', InResetMenu);
+    await FirstTouch(page); // a new page: where the browser does not say it has a touch screen
     await ExpectKeys(page, 'resetMenu');
     await Tap(page, '1');
     await WaitFor(page, 'the listing', (g) => g.Row(21).includes('Press a key.'), 10000);
