@@ -253,7 +253,7 @@ window.TumbarokControls = (function () {
       }
       const offered = [...page.actions.children].filter((b) => !b.hidden).length;
       SizeKeys(page.pad, 9, 3);
-      SizeKeys(page.actions, offered + (page.typing.hidden ? 0 : 3), 0);
+      SizeKeys(page.actions, offered + 1 + (page.typing.hidden ? 0 : 3), 0); // Backspace is two wide
     }
     const s = page.canvas.style;
     s.width = box.w + 'px';

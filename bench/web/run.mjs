@@ -11,8 +11,10 @@
 //   wake-ups    context switches per second, all threads
 //   pictures    pictures the page drew per second, and the display's frames
 //               per second (requestAnimationFrame) for comparison
-// States: a static page, the title (its light sweep), the idle main menu,
-// level 1 left to fall, and the menu in a hidden tab.
+// States: a static page, a page that only changes a canvas 16 times a
+// second (what a frame costs the browser itself), the title (its light
+// sweep), the idle main menu, level 1 left to fall, and the menu in a
+// hidden tab.
 // First load: the bytes a first visit fetches, raw and with gzip -9.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -119,6 +121,15 @@ if (!puppeteer) throw new Error('no puppeteer-core: run npm ci in the source fol
 const server = await Serve(site);
 const staticDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tmb-static-'));
 fs.writeFileSync(path.join(staticDir, 'index.html'), '<!doctype html><title>static</title><p>A static page.</p>');
+// What a display frame costs this browser by itself: a page that changes a
+// few pixels of a canvas at 16 frames/s, as the menu's blink does.
+fs.writeFileSync(path.join(staticDir, 'frames.html'), `<!doctype html><title>frames</title>
+<canvas id="c" width="720" height="400" style="width:1000px;height:750px;image-rendering:pixelated"></canvas>
+<script>
+const g = document.getElementById('c').getContext('2d', { alpha: false });
+let n = 0;
+setInterval(() => requestAnimationFrame(() => { g.fillStyle = ++n % 2 ? '#a00' : '#0a0'; g.fillRect(90, 100, 45, 48); }), 63);
+</script>`);
 const staticServer = await Serve(staticDir);
 const { browser, close } = await Launch(puppeteer);
 const rows = [];
@@ -131,6 +142,9 @@ try {
   await sleep(2000);
   const still = await Measure(pid, null);
   Row('static page', still, 0);
+  await page.goto(staticServer.origin + '/frames.html');
+  await sleep(2000);
+  Row('16 frames/s reference', await Measure(pid, null), 0);
 
   await OpenGame(page, server.origin);
   await sleep(1000);
