@@ -48,7 +48,10 @@ const Scenarios = {
   // The title's first frame: the probe cell and the wall in VGA colours, the
   // canvas at 4:3 and sharp; Enter reaches the menu.
   async title(page, origin) {
-    const s = await OpenGame(page, origin);
+    await OpenGame(page, origin);
+    // The cursor follows the sweep's writes: a reading with it off rows 1 to 3.
+    const s = await WaitFor(page, 'the cursor off the top rows', (g) =>
+      [1, 2, 3].every((row) => [...Array(80).keys()].every((c) => !g.At(c + 1, row).unknown)));
     await Keep(page, 'title');
     const probe = s.At(17, 3);
     Check(probe.code === 219 || (probe.solid && probe.fg === 1), 'a solid block at (17, 3)', s);
