@@ -9,8 +9,8 @@ import { NeedAudioClock, RecordAudio, ScoreAPoint, ZeroStoredScores } from './pl
 const Devices = {
   'phone-portrait': { width: 390, height: 844 },          // iPhone 13
   'phone-landscape': { width: 844, height: 390 },         // iPhone 13 landscape
-  'small-phone-landscape': { width: 658, height: 320 },   // Galaxy S9+ landscape
   tablet: { width: 768, height: 1024 },                   // iPad Mini
+  'small-phone-landscape': { width: 658, height: 320 },   // Galaxy S9+ landscape
 };
 
 // The keys each screen offers, by their accessible names.
@@ -158,6 +158,13 @@ export const TouchScenarios = {
       await ExpectKeys(page, 'levelChoice');
       await CheckFits(page, device);
     }
+    // A key on a keyboard: the on-screen keys go, the picture takes their room.
+    await page.keyboard.press('Shift');
+    await page.waitForFunction(() => !document.body.classList.contains('touch'), { timeout: 5000 });
+    Check((await OfferedKeys(page)).length === 0, 'no on-screen keys after a key on a keyboard');
+    const room = await page.evaluate(() => ({ picture: document.getElementById('screen').getBoundingClientRect().width,
+      largest: Math.min(innerWidth, (innerHeight - document.getElementById('bar').offsetHeight) * 4 / 3) }));
+    Check(Math.abs(room.picture - room.largest) < 1, `the picture as large as the window leaves: ${JSON.stringify(room)}`);
   },
 
   // A whole game by touch on a phone: title, info pages, menu by a tap on
