@@ -58,6 +58,10 @@ private:
     std::uint64_t state_ = 0x2545F4914F6CDD1DULL;
 };
 
+// Which keys the screen on show reads, for a front end that offers keys of
+// its own (the page's on-screen keys).
+enum class ScreenKind : std::uint8_t { Title, Menu, Info, LevelChoice, Play, NameEntry, AnyKey, ResetMenu };
+
 class Machine {
 public:
     Machine() = default;
@@ -91,6 +95,9 @@ public:
     // The words of the request to enlarge a too small front end; without
     // them a front end asks in English.
     virtual void SetEnlargeRequest(EnlargeRequestSource /*source*/, const void* /*context*/) {}
+
+    // A screen that reads `screen`'s keys is on show, in `language`.
+    virtual void Showing(ScreenKind /*screen*/, std::uint8_t /*language*/) {}
 
     // Random(n) and seeding from the clock.
     void Randomize();

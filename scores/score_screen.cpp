@@ -222,6 +222,7 @@ void ShowScoreList(console::Io& io, std::uint8_t language, console::ScreenSnapsh
     const VariantLook& look = Variants[mode >= 1 && mode <= 4 ? mode - 1 : 0];
     ScoreList list = LoadScoreList(mode);
     const int rank = PlaceResult(list, level, total);
+    io.pc.Showing(rank > 0 ? platform::ScreenKind::NameEntry : platform::ScreenKind::AnyKey, language);
 
     ReadBannerBack(io, snapshot);
     console::DrawBrickWall(io);

@@ -10,40 +10,14 @@
   const endedText = document.getElementById('ended-text');
   const endedError = document.getElementById('ended-error');
   const again = document.getElementById('again');
-  const links = document.getElementById('links');
 
   const program = new URLSearchParams(location.search).has('tmbclean') ? 'tmbclean' : 'tumbgame';
   const programTitle = { tumbgame: 'Tumbarok', tmbclean: 'The score-list reset tool' }[program];
   document.getElementById(program === 'tmbclean' ? 'clean-link' : 'game-link').hidden = true;
   if (program === 'tmbclean') document.title = 'Tumbarok: reset a score list';
 
-  // The key events the machine understands (platform/browser/page.hpp).
-  const ExtendedKey = 0x200000;
-  const HoldKey = 0x300000;
-  const ScanCodes = {
-    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-    Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77,
-    End: 79, ArrowDown: 80, PageDown: 81, Insert: 82, Delete: 83,
-  };
-  const ControlKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
-  // Keys the browser must leave alone while the game has them, even when
-  // they give the game nothing (with Shift, say).
-  const KeptFromBrowser = new Set([...Object.keys(ScanCodes), ...Object.keys(ControlKeys), 'Pause']);
-
-  // A key event as the machine's number, or null when it is no PC key.
-  function KeyNumber(e) {
-    const altGraph = e.getModifierState && e.getModifierState('AltGraph');
-    const ctrl = e.ctrlKey && !altGraph;
-    const alt = e.altKey && !altGraph;
-    if (e.key === 'Pause' || (ctrl && !alt && !e.metaKey && (e.key === 's' || e.key === 'S'))) return HoldKey;
-    if (ctrl || alt || e.metaKey) return null;
-    if (e.key in ScanCodes) return e.shiftKey ? null : ExtendedKey + ScanCodes[e.key];
-    if (e.key in ControlKeys) return e.shiftKey ? null : ControlKeys[e.key];
-    const chars = Array.from(e.key);
-    if (chars.length !== 1) return null; // Shift, Dead, Unidentified ...
-    const point = chars[0].codePointAt(0);
-    return point >= 32 ? point : null;
-  }
+  // The PC's keys, the on-screen keys and the layout (controls.js).
+  const Controls = window.TumbarokControls;
 
   // --- the speaker ---------------------------------------------------------
   // A square wave on the audio clock. Each change is placed at its own time
@@ -55,14 +29,15 @@
   const AudioLead = 0.03;        // s
   const AudioIdle = 0.1;         // s of silence in which the offset may move back
   const AudioVolume = 0.08;
+  // The output is suspended after this much silence and while the tab is
+  // hidden, so the browser does not keep producing silent sound.
+  const AudioRestMs = 500;
   let audio = null;
   let speakerHz = 0;             // also before the audio starts
+  let restTimer = 0;
 
   function StartAudio() {
-    if (audio) {
-      if (audio.context.state === 'suspended') audio.context.resume();
-      return;
-    }
+    if (audio) return;
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     try {
@@ -74,16 +49,38 @@
       oscillator.connect(gain).connect(context.destination);
       oscillator.start();
       audio = { context, oscillator, gain, offset: null, last: 0, lastAt: -1e9, lastHz: 0 };
-      if (context.state === 'suspended') context.resume();
+      if (context.state === 'suspended') context.resume().catch(() => {}); // Firefox starts it so
       if (speakerHz > 0) Speaker(speakerHz, performance.now()); // a tone that was already on
+      else RestAudioSoon();
     } catch (e) {
       audio = null; // no sound, never an error
     }
   }
 
+  function RestAudio() {
+    clearTimeout(restTimer);
+    restTimer = 0;
+    if (audio && audio.context.state === 'running') audio.context.suspend().catch(() => {});
+  }
+
+  function RestAudioSoon() {
+    clearTimeout(restTimer);
+    restTimer = setTimeout(RestAudio, AudioRestMs);
+  }
+
+  function WakeAudio() {
+    clearTimeout(restTimer);
+    restTimer = 0;
+    if (audio.context.state === 'suspended') audio.context.resume().catch(() => {});
+  }
+
   function Speaker(hz, atMs) {
     speakerHz = hz;
     if (!audio) return;
+    // A suspended clock stands still: the change is placed as after a
+    // silence, a lead ahead of it, and resuming takes less than the lead.
+    if (hz > 0 && !document.hidden) WakeAudio();
+    else if (hz === 0) RestAudioSoon();
     const wall = performance.now() / 1000;
     const at = Math.min(atMs / 1000, wall);
     const audioNow = audio.context.currentTime;
@@ -106,18 +103,41 @@
     audio.lastHz = hz;
   }
 
+  document.addEventListener('visibilitychange', () => {
+    if (!audio) return;
+    if (document.hidden) RestAudio();
+    else if (speakerHz > 0) WakeAudio();
+  });
+
   // --- the picture ---------------------------------------------------------
-  function FitCanvas() {
-    const room = links.offsetHeight + 4;
-    const width = Math.max(1, Math.min(window.innerWidth, (window.innerHeight - room) * 4 / 3));
-    const height = width * 3 / 4;
-    canvas.style.width = width + 'px';
-    canvas.style.height = height + 'px';
-    canvas.style.left = (window.innerWidth - width) / 2 + 'px';
-    canvas.style.top = Math.max(0, (window.innerHeight - room - height) / 2) + 'px';
+  // The program hands over each changed picture; the page draws it at the
+  // next display frame, once, however often it changed in between.
+  const picture = { heap: null, pointer: 0, width: 0, height: 0, image: null, dirty: null, frame: 0 };
+
+  function Draw() {
+    picture.frame = 0;
+    const d = picture.dirty;
+    picture.dirty = null;
+    if (!d || !run) return;
+    const heap = picture.heap();
+    if (!picture.image || picture.image.data.buffer !== heap.buffer) {
+      picture.image = new ImageData(new Uint8ClampedArray(heap.buffer, picture.pointer,
+        picture.width * picture.height * 4), picture.width, picture.height);
+    }
+    context.putImageData(picture.image, 0, 0, d.left, d.top, d.right - d.left, d.bottom - d.top);
+    run.frames = (run.frames || 0) + 1;
+    if (!run.firstFrameMs) run.firstFrameMs = performance.now();
   }
-  window.addEventListener('resize', FitCanvas);
-  FitCanvas();
+
+  function Present(heap, pointer, width, height, left, top, changedWidth, changedHeight) {
+    if (picture.pointer !== pointer || picture.width !== width || picture.height !== height) picture.image = null;
+    Object.assign(picture, { heap, pointer, width, height });
+    const d = picture.dirty;
+    const right = left + changedWidth, bottom = top + changedHeight;
+    picture.dirty = d ? { left: Math.min(d.left, left), top: Math.min(d.top, top), right: Math.max(d.right, right),
+      bottom: Math.max(d.bottom, bottom) } : { left, top, right, bottom };
+    if (!picture.frame) picture.frame = requestAnimationFrame(Draw);
+  }
 
   // --- one run of a program ------------------------------------------------
   let run = null;
@@ -127,7 +147,6 @@
     const host = {
       keys: [],
       waiter: null,
-      image: null,
       errorLines: [],
       finished: false,
 
@@ -142,6 +161,9 @@
           wakeUp();
         };
         host.waiter = { wake, wakeOnKey };
+        // A hidden tab holds the game: nothing is due until it is seen again
+        // (visibilitychange wakes it), not even a blink of the cursor.
+        if (document.hidden) return;
         if (ms === 0) {
           host.zero = wake; // no timer: a zero timeout is slowed down by the browser
           channel.port2.postMessage(0);
@@ -150,18 +172,9 @@
         }
       },
       takeKey() { return host.keys.length ? host.keys.shift() : -1; },
-      present(heap, pointer, width, height, left, top, changedWidth, changedHeight) {
-        if (!host.image || host.image.width !== width || host.image.height !== height ||
-            host.imageBuffer !== heap.buffer || host.imagePointer !== pointer) {
-          host.image = new ImageData(new Uint8ClampedArray(heap.buffer, pointer, width * height * 4), width, height);
-          host.imageBuffer = heap.buffer;
-          host.imagePointer = pointer;
-        }
-        context.putImageData(host.image, 0, 0, left, top, changedWidth, changedHeight);
-        host.frames = (host.frames || 0) + 1;
-        if (!host.firstFrameMs) host.firstFrameMs = performance.now();
-      },
+      present: Present,
       speaker: Speaker,
+      showing: Controls.Showing,
     };
     TumbarokStorage.Attach(host);
     channel.port1.onmessage = () => {
@@ -176,20 +189,31 @@
     if (host.waiter && (!byKey || host.waiter.wakeOnKey)) host.waiter.wake();
   }
 
+  function SendKey(number) {
+    StartAudio(); // the first key is the gesture the browser wants for sound
+    if (!run || run.finished) return;
+    if (run.keys.length < 256) run.keys.push(number);
+    Wake(run, true);
+  }
+  Controls.send = SendKey;
+
   window.addEventListener('keydown', (e) => {
     if (!run || run.finished) return;
     if (e.target !== canvas && e.target !== document.body) return; // a link or button has it
-    const number = KeyNumber(e);
-    if (number === null && !KeptFromBrowser.has(e.key)) return;
+    if (e.key !== 'Unidentified' && e.key !== 'Process') Controls.SetTouchMode(false);
+    if (e.key === 'Tab' && e.shiftKey && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      Controls.LeavePicture();
+      return;
+    }
+    const number = Controls.KeyNumber(e);
+    if (number === null && !Controls.KeptFromBrowser.has(e.key)) return;
     e.preventDefault();
-    StartAudio(); // the first key is the gesture the browser wants for sound
-    if (number === null) return;
-    if (run.keys.length < 256) run.keys.push(number);
-    Wake(run, true);
+    if (number === null) StartAudio();
+    else SendKey(number);
   }, true);
 
   document.addEventListener('visibilitychange', () => { if (run) Wake(run, false); });
-  canvas.addEventListener('mousedown', () => canvas.focus());
 
   function ShowEnd(host, status) {
     host.finished = true;

@@ -1,15 +1,23 @@
 #!/usr/bin/env node
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The page's figures, run by hand (bench/web/run.sh builds first):
+// The page's figures in headless Chromium, run by hand (bench/web/run.sh
+// builds first):
 //   node bench/web/run.mjs [SITE_DIR]      (default: build-web/site)
 //
-// First frame   page load (navigation start) to the first picture on the
-//               canvas, and to the title's prompt read back from the canvas
-// CPU           share of one core used by chromium's renderer processes (and
-//               by all of chromium) over BENCH_SECONDS (default 10), in the
-//               idle main menu and in a level left to fall on its own
-// Size          .wasm and .js of both programs, raw and gzip -9
+// Each state is held for BENCH_SECONDS (default 10) and measured over the
+// whole browser (every process and thread of Chromium), against a static
+// page in the same browser and run:
+//   CPU         share of one core
+//   wake-ups    context switches per second, all threads
+//   pictures    pictures the page drew per second, and the display's frames
+//               per second (requestAnimationFrame) for comparison
+// States: a static page, a page that only changes a canvas 16 times a
+// second (what a frame costs the browser itself), the title (its light
+// sweep), the idle main menu, level 1 left to fall, and the menu in a
+// hidden tab.
+// First load: the bytes a first visit fetches, raw and with gzip -9.
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { execFileSync } from 'node:child_process';
@@ -22,8 +30,8 @@ const seconds = Number(process.env.BENCH_SECONDS || 10);
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 
 function Descendants(pid) {
-  const all = [];
-  const children = (p) => {
+  const all = [pid];
+  const walk = (p) => {
     let list = '';
     try {
       list = fs.readFileSync(`/proc/${p}/task/${p}/children`, 'utf8');
@@ -32,88 +40,147 @@ function Descendants(pid) {
     }
     for (const c of list.trim().split(/\s+/).filter(Boolean)) {
       all.push(Number(c));
-      children(c);
+      walk(c);
     }
   };
-  children(pid);
+  walk(pid);
   return all;
 }
 
-function CpuTicks(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return Number(fields[11]) + Number(fields[12]); // utime + stime
-  } catch (e) {
-    return 0;
+// CPU ticks and context switches of every thread of the browser.
+function Sample(browserPid) {
+  let ticks = 0, switches = 0;
+  for (const pid of Descendants(browserPid)) {
+    let tasks = [];
+    try {
+      tasks = fs.readdirSync(`/proc/${pid}/task`);
+    } catch (e) {
+      continue;
+    }
+    for (const task of tasks) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        ticks += Number(fields[11]) + Number(fields[12]); // utime + stime
+        const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+        for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) switches += Number(m[1]);
+      } catch (e) {
+        // a thread that ended meanwhile
+      }
+    }
   }
+  return { ticks, switches };
 }
 
-const IsRenderer = (pid) => {
-  try {
-    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
-  } catch (e) {
-    return false;
-  }
-};
-
-async function CpuShare(browserPid) {
-  const pids = [browserPid, ...Descendants(browserPid)];
-  const renderers = pids.filter(IsRenderer);
-  const sum = (list) => list.reduce((total, pid) => total + CpuTicks(pid), 0);
-  const before = { renderer: sum(renderers), all: sum(pids) };
+async function Measure(browserPid, page) {
+  const frames = async () => (page ? page.evaluate(() => (window.tumbarok && window.tumbarok.frames) || 0) : 0);
+  const framesBefore = await frames();
+  const before = Sample(browserPid);
   await sleep(seconds * 1000);
-  const after = { renderer: sum(renderers), all: sum(pids) };
-  const share = (k) => ((after[k] - before[k]) / ticksPerSecond / seconds * 100).toFixed(1) + ' %';
-  return { renderer: share('renderer'), all: share('all') };
+  const after = Sample(browserPid);
+  const framesAfter = await frames();
+  return {
+    cpu: ((after.ticks - before.ticks) / ticksPerSecond / seconds) * 100,
+    wakeUps: (after.switches - before.switches) / seconds,
+    pictures: (framesAfter - framesBefore) / seconds,
+  };
+}
+
+async function DisplayRate(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    let count = 0;
+    const start = performance.now();
+    const step = (now) => {
+      if (now - start >= 1000) return resolve((count * 1000) / (now - start));
+      ++count;
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  }));
+}
+
+// What a first visit fetches: the page, what it names, and the program.
+function FirstLoad(program) {
+  const html = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+  const named = [...html.matchAll(/(?:src|href)="([^"]+)"/g)].map((m) => m[1])
+    .filter((name) => !/^(data:|\?|\.\/$|https?:)/.test(name));
+  // The programs are in the build's own folder, which build.js names.
+  const build = /'(b[0-9a-f]+)'/.exec(fs.readFileSync(path.join(site, 'build.js'), 'utf8'))[1];
+  const files = ['index.html', ...named, `${build}/${program}.js`, `${build}/${program}.wasm`];
+  let raw = 0, packed = 0;
+  for (const file of new Set(files)) {
+    const full = path.join(site, file);
+    if (!fs.existsSync(full)) continue;
+    const bytes = fs.readFileSync(full);
+    raw += bytes.length;
+    packed += zlib.gzipSync(bytes, { level: 9 }).length;
+  }
+  return `${(raw / 1024).toFixed(0)} KiB, ${(packed / 1024).toFixed(0)} KiB with gzip (${[...new Set(files)].join(' ')})`;
 }
 
 const puppeteer = await LoadDriver();
 if (!puppeteer) throw new Error('no puppeteer-core: run npm ci in the source folder');
 const server = await Serve(site);
+const staticDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tmb-static-'));
+fs.writeFileSync(path.join(staticDir, 'index.html'), '<!doctype html><title>static</title><p>A static page.</p>');
+// What a display frame costs this browser by itself: a page that changes a
+// few pixels of a canvas at 16 frames/s, as the menu's blink does.
+fs.writeFileSync(path.join(staticDir, 'frames.html'), `<!doctype html><title>frames</title>
+<canvas id="c" width="720" height="400" style="width:1000px;height:750px;image-rendering:pixelated"></canvas>
+<script>
+const g = document.getElementById('c').getContext('2d', { alpha: false });
+let n = 0;
+setInterval(() => requestAnimationFrame(() => { g.fillStyle = ++n % 2 ? '#a00' : '#0a0'; g.fillRect(90, 100, 45, 48); }), 63);
+</script>`);
+const staticServer = await Serve(staticDir);
 const { browser, close } = await Launch(puppeteer);
 const rows = [];
+const Row = (what, m, rate) => rows.push([what, `CPU ${m.cpu.toFixed(2)} %, ${m.wakeUps.toFixed(0)} wake-ups/s` +
+  (m.pictures || rate ? `, ${m.pictures.toFixed(1)} pictures/s (display ${rate.toFixed(0)}/s)` : '')]);
 try {
+  const pid = browser.process().pid;
   const page = await browser.newPage();
-  const started = Date.now();
+  await page.goto(staticServer.origin + '/');
+  await sleep(2000);
+  const still = await Measure(pid, null);
+  Row('static page', still, 0);
+  await page.goto(staticServer.origin + '/frames.html');
+  await sleep(2000);
+  Row('16 frames/s reference', await Measure(pid, null), 0);
+
   await OpenGame(page, server.origin);
-  const prompt = Date.now() - started;
-  const first = await page.evaluate(() => window.tumbarok.firstFrameMs);
-  rows.push(['first frame', `${first.toFixed(0)} ms after navigation start; the title prompt read back after ${prompt} ms`]);
+  await sleep(1000);
+  Row('title', await Measure(pid, page), await DisplayRate(page));
 
   await page.keyboard.press('Enter');
   await WaitFor(page, 'the main menu', InMenu);
-  await sleep(1000);
-  const pid = browser.process().pid;
-  const menu = await CpuShare(pid);
-  rows.push(['CPU, main menu', `renderer ${menu.renderer}, all of chromium ${menu.all}`]);
+  await sleep(3000);
+  Row('main menu', await Measure(pid, page), await DisplayRate(page));
+
+  const other = await browser.newPage();
+  await other.goto(staticServer.origin + '/');
+  await other.bringToFront();
+  await sleep(2000);
+  const hidden = await Measure(pid, page);
+  Row('menu, tab hidden', hidden, 0);
+  rows.push(['', `hidden against the static page: ${(hidden.cpu / Math.max(still.cpu, 0.01)).toFixed(1)}x the CPU, ` +
+    `${(hidden.wakeUps - still.wakeUps).toFixed(0)} wake-ups/s more`]);
+  await page.bringToFront();
+  await other.close();
 
   await page.keyboard.press('Enter');
   await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
   await page.keyboard.type('1');
   await page.keyboard.press('Enter');
   await WaitFor(page, 'the level', (s) => s.Row(1).includes('Level'));
-  const level = await CpuShare(pid);
-  rows.push(['CPU, level 1 falling', `renderer ${level.renderer}, all of chromium ${level.all}`]);
-  const frames = await page.evaluate(() => window.tumbarok.frames);
-  rows.push(['pictures drawn', `${frames} in the whole run`]);
+  await sleep(1000);
+  Row('level 1 falling', await Measure(pid, page), await DisplayRate(page));
 } finally {
   await close();
   server.close();
+  staticServer.close();
+  fs.rmSync(staticDir, { recursive: true, force: true });
 }
 
-// The programs are in the build's own folder, which build.js names.
-const build = /'(b[0-9a-f]+)'/.exec(fs.readFileSync(path.join(site, 'build.js'), 'utf8'))[1];
-for (const program of ['tumbgame', 'tmbclean']) {
-  let raw = 0, packed = 0;
-  const parts = [];
-  for (const ext of ['wasm', 'js']) {
-    const bytes = fs.readFileSync(path.join(site, build, `${program}.${ext}`));
-    const gz = zlib.gzipSync(bytes, { level: 9 }).length;
-    raw += bytes.length;
-    packed += gz;
-    parts.push(`.${ext} ${(bytes.length / 1024).toFixed(0)} KiB (${(gz / 1024).toFixed(0)} KiB gzip)`);
-  }
-  rows.push([`size, ${program}`, `${parts.join(', ')}; together ${(packed / 1024).toFixed(0)} KiB gzip`]);
-}
+for (const program of ['tumbgame', 'tmbclean']) rows.push([`first load, ${program}`, FirstLoad(program)]);
 for (const [what, figure] of rows) console.log(`${what.padEnd(22)} ${figure}`);

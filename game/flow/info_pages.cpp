@@ -316,6 +316,7 @@ std::uint8_t ShowInfoPage(console::Io& io, const ProgramState& state, int page) 
 
 void InfoPages(console::Io& io, const ProgramState& state) {
     platform::TextConsole& con = io.con;
+    io.pc.Showing(platform::ScreenKind::Info, state.Language);
     console::WholeScreen(io);
     con.TextBackground(Colour::Black);
     con.TextColor(Colour::LightCyan);

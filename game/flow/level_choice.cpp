@@ -100,6 +100,7 @@ constexpr std::array<VariantPage, 4> Variants{{
 void LevelChoice(console::Io& io, ProgramState& state, std::int16_t& level) {
     platform::TextConsole& con = io.con;
     const std::uint8_t language = state.Language;
+    io.pc.Showing(platform::ScreenKind::LevelChoice, language);
 
     console::WholeScreen(io);
     con.TextBackground(Colour::Black);

@@ -299,6 +299,7 @@ void MainMenu(console::Io& io, ProgramState& state, std::uint8_t& key, std::uint
 
     mode = mode::Addition;
     for (;;) {
+        io.pc.Showing(platform::ScreenKind::Menu, state.Language);  // F3 may have changed it
         LeftPanel(io);
         do {
             BlinkBox(io, mode);

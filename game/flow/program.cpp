@@ -27,6 +27,7 @@ void PlayGame(console::Io& io, ProgramState& state, const ProgramScreens& screen
         state.LevelStartTime = io.pc.GetTime();
         ++state.LevelsPlayed;
         state.PauseDetected = 0;
+        io.pc.Showing(platform::ScreenKind::Play, state.Language);
         screens.PlayLevel(io, state, state.GameMode, state.Level, state.GameScore, state.LevelScore, state.GameOver);
         if (state.GameOver != 1) ++state.Level;
         state.GameScore = static_cast<std::int16_t>(state.GameScore + state.LevelScore);

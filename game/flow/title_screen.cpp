@@ -125,6 +125,7 @@ void TitleScreen(console::Io& io, ProgramState& state, std::uint8_t& sound, std:
     console::ScreenSnapshot& snapshot = state.ScreenSnapshot;
     platform::TextConsole& con = io.con;
 
+    io.pc.Showing(platform::ScreenKind::Title, state.Language);
     // Written black on black, only to see whether the buffer gives it back.
     console::ClearForReadBack(io);
     console::WriteLines(io, 1, TumTop, banner::TitleTum);

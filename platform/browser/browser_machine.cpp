@@ -167,4 +167,8 @@ void BrowserMachine::Delay(std::uint16_t ms) {
     afterDelay_ = true;
 }
 
+void BrowserMachine::Showing(ScreenKind screen, std::uint8_t language) {
+    tmb_page_showing(static_cast<int>(screen), language);
+}
+
 }  // namespace platform

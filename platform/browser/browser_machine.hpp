@@ -28,6 +28,7 @@ public:
     TimeOfDay GetTime() override;
     void Delay(std::uint16_t ms) override;
     void Idle(std::uint32_t ms, bool endOnKey) override;
+    void Showing(ScreenKind screen, std::uint8_t language) override;
 
     // Turns one key event of the page into codes (public for tests of the
     // key table and the hold).

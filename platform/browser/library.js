@@ -15,10 +15,15 @@ mergeInto(LibraryManager.library, {
   },
   tmb_page_take_key: function() { return Module['tumbarok'].takeKey(); },
   tmb_page_hidden: function() { return document.hidden ? 1 : 0; },
+  // The page draws later, at a display frame: it reads the heap then, as it
+  // stands after any growth.
+  $tmbPageHeap: function() { return HEAPU8; },
+  tmb_page_present__deps: ['$tmbPageHeap'],
   tmb_page_present: function(rgba, width, height, left, top, changedWidth, changedHeight) {
-    Module['tumbarok'].present(HEAPU8, rgba, width, height, left, top, changedWidth, changedHeight);
+    Module['tumbarok'].present(tmbPageHeap, rgba, width, height, left, top, changedWidth, changedHeight);
   },
   tmb_page_speaker: function(hz, atMs) { Module['tumbarok'].speaker(hz, atMs); },
+  tmb_page_showing: function(screen, language) { Module['tumbarok'].showing(screen, language); },
   tmb_page_store_file: function(name) {
     return Asyncify.handleSleep(function(wakeUp) { Module['tumbarok'].storeFile(FS, UTF8ToString(name), wakeUp); });
   },

@@ -32,6 +32,9 @@ int tmb_page_store_file(const char* name);
 // stored contents; 1 holding the lock, 0 without it.
 int tmb_page_lock_file(const char* name, int timeoutMs);
 void tmb_page_unlock_file(const char* name);
+// The screen on show reads the keys of this ScreenKind; the game speaks
+// `language` (1 nl, 2 es, 3 en, 4 de, 5 fy).
+void tmb_page_showing(int screen, int language);
 }
 
 namespace platform::browser {

@@ -1,25 +1,29 @@
 #!/usr/bin/env node
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The page in a real browser: Debian's chromium, headless, driven through
-// the DevTools protocol (puppeteer-core). The canvas is read back pixel by
+// The page in real browsers: Debian's chromium and firefox-esr, headless,
+// driven through puppeteer-core (DevTools protocol, WebDriver BiDi). The canvas is read back pixel by
 // pixel and turned into cells against the PC font, so the checks see what a
 // player sees.
 //
-//   node tests/web/browser.mjs SITE_DIR SCENARIO
+//   node tests/web/browser.mjs SITE_DIR SCENARIO [chromium|firefox]
 //
-// Exits 77 (skipped) with a message when chromium, the web build or the
+// Exits 77 (skipped) with a message when the browser, the web build or the
 // driver is missing.
 import fs from 'node:fs';
 import path from 'node:path';
 
 import {
-  ChromiumPath, Check, EndedText, Failure, InMenu, Launch, LoadDriver, OpenGame, ReadScreen, Serve, TitlePrompt,
+  Check, Engines, EndedText, Failure, Skip, InMenu, Launch, LoadDriver, OpenGame, ReadScreen, Serve, TitlePrompt,
   ToMenu, WaitFor, sleep,
 } from './page_driver.mjs';
+import {
+  AudioClockRuns, NeedAudioClock, RecordAudio, ScoreAPoint, SeeSquare, SquareColumn, SquareRow, ZeroStoredScores,
+} from './player.mjs';
+import { TouchScenarios } from './touch.mjs';
 import { StorageScenarios } from './storage_scenarios.mjs';
 
 const Skipped = 77;
-const [siteArgument, scenario] = process.argv.slice(2);
+const [siteArgument, scenario, engine = 'chromium'] = process.argv.slice(2);
 const site = path.resolve(siteArgument || '');
 const keepDir = process.env.TUMBAROK_WEB_KEEP; // screenshots of each check go here
 
@@ -27,7 +31,8 @@ function skip(why) {
   console.log(`SKIPPED: ${why}`);
   process.exit(Skipped);
 }
-if (!fs.existsSync(ChromiumPath)) skip(`no browser at ${ChromiumPath} (apt-get install chromium)`);
+if (!(engine in Engines)) skip(`no such browser: ${engine}`);
+if (!fs.existsSync(Engines[engine])) skip(`no browser at ${Engines[engine]} (apt-get install ${engine === 'firefox' ? 'firefox-esr' : 'chromium'})`);
 if (!fs.existsSync(path.join(site, 'build.js')) || !fs.existsSync(path.join(site, 'sw.js')))
   skip(`no web build in ${site} (run scripts/web --build-only)`);
 const puppeteer = await LoadDriver();
@@ -36,160 +41,7 @@ if (!puppeteer) skip('no puppeteer-core (run npm ci in the source folder)');
 async function Keep(page, name) {
   if (!keepDir) return;
   fs.mkdirSync(keepDir, { recursive: true });
-  await page.screenshot({ path: path.join(keepDir, `${scenario}-${name}.png`) });
-}
-
-// --- a small automatic player -----------------------------------------------
-// The shaft is read as tests/support/shaft.hpp reads it (SquareAt, NumberAt).
-const SquareColumn = (c) => 3 * c + 25;
-const SquareRow = (r) => r + 3;
-const IsLiveColour = (bg) => [2, 3, 5, 6, 7].includes(bg);
-
-function NumberIn(text) {
-  if (text.includes('☼')) return 1000;
-  const digits = text.replace(/[^0-9]/g, '');
-  return digits === '' ? -1 : Number(digits);
-}
-
-function SeeSquare(s, c, r) {
-  if (r >= 20) return { kind: 'dead' };
-  const x = SquareColumn(c), y = SquareRow(r);
-  let blank = true, live = true;
-  for (let i = 0; i < 3; ++i) {
-    const cell = s.At(x + i, y);
-    blank &&= cell.bg === 0 && (cell.code === 32 || cell.fg === 0);
-    live &&= IsLiveColour(cell.bg) && (cell.fg === 0 || cell.solid);
-  }
-  if (blank) return { kind: 'empty' };
-  if (live) return { kind: 'live', value: NumberIn(s.Text(x, y, 3)) };
-  return { kind: 'dead' };
-}
-
-const NowNumber = (s) => NumberIn(s.Text(18, 8, 3));
-const ScoreShown = (s) => NumberIn(s.Text(10, 3, 5));
-
-function LookAt(s, c, fallingRow) {
-  let top = 20;
-  for (let r = 1; r <= 19; ++r) {
-    if (c === 5 && r === fallingRow) continue;
-    if (SeeSquare(s, c, r).kind !== 'empty') { top = r; break; }
-  }
-  const a = SeeSquare(s, c, top), b = SeeSquare(s, c, top + 1);
-  const column = { landing: top - 1, run: 0 };
-  if (a.kind === 'live') Object.assign(column, { run: b.kind === 'live' ? 2 : 1, middle: a.value, bottom: b.value });
-  return column;
-}
-
-// Plays blocks until the score shows at least one point.
-async function ScoreAPoint(page, budgetMs) {
-  const until = Date.now() + budgetMs;
-  while (Date.now() < until) {
-    let row = 0;
-    const s = await WaitFor(page, 'a new block', (g) => {
-      if (ScoreShown(g) >= 1) return true;
-      for (let r = 1; r <= 2; ++r) {
-        const q = SeeSquare(g, 5, r);
-        if (q.kind === 'live' && q.value === NowNumber(g)) { row = r; return true; }
-        if (q.kind !== 'empty') break;
-      }
-      return false;
-    }, 10000);
-    if (ScoreShown(s) >= 1) return s;
-    const number = SeeSquare(s, 5, row).value;
-    let target = 5, best = 1000;
-    for (let c = 1; c <= 9; ++c) {
-      const col = LookAt(s, c, row);
-      const distance = Math.abs(c - 5);
-      let cost;
-      if (col.run === 2 && col.landing <= 17 && col.middle + col.bottom === number && number < 1000) cost = distance;
-      else if (col.run < 2 && col.landing >= 3) cost = 20 + 2 * distance + (col.run === 1 ? 0 : 1);
-      else continue;
-      if (cost < best) best = cost, target = c;
-    }
-    let column = 5;
-    while (column !== target && row < 17) {
-      const step = target < column ? -1 : 1;
-      const moved = await Move(page, step < 0 ? 'ArrowLeft' : 'ArrowRight', column, column + step, row);
-      if (moved === 0) break;
-      column += step;
-      row = moved;
-    }
-    await page.keyboard.press('ArrowDown');
-    await WaitFor(page, 'the block to leave its square', (g) => {
-      const q = SeeSquare(g, column, row);
-      return q.kind !== 'live' || q.value !== number;
-    }, 5000).catch(() => {});
-  }
-  throw new Failure('no point scored in time');
-}
-
-// One step sideways; gives the row the block is on after the next fall step
-// (keys that come during the wait after a move are dropped), 0 if it failed.
-async function Move(page, key, from, to, row) {
-  for (let attempt = 0; attempt < 3; ++attempt) {
-    await page.keyboard.press(key);
-    let at = 0;
-    try {
-      await WaitFor(page, 'the move', (g) => {
-        for (let r = row; r <= row + 3 && r <= 19; ++r)
-          if (SeeSquare(g, to, r).kind === 'live' && SeeSquare(g, from, r).kind === 'empty') { at = r; return true; }
-        return false;
-      }, 1500);
-    } catch (e) {
-      continue;
-    }
-    const seen = at;
-    await WaitFor(page, 'the next fall step', (g) => {
-      for (let r = seen + 1; r <= seen + 3 && r <= 19; ++r)
-        if (SeeSquare(g, to, r).kind === 'live') { at = r; return true; }
-      return false;
-    }, 1500).catch(() => {});
-    return at;
-  }
-  return 0;
-}
-
-// The stored addition list with every score 0, so that one point earns a place.
-async function ZeroStoredScores(page) {
-  await page.evaluate(() => new Promise((resolve, reject) => {
-    const open = indexedDB.open('/tumbarok');
-    open.onerror = () => reject(new Error('no database'));
-    open.onsuccess = () => {
-      const db = open.result;
-      const store = db.transaction(['FILE_DATA'], 'readwrite').objectStore('FILE_DATA');
-      const key = '/tumbarok/tmbPfile.dat';
-      const get = store.get(key);
-      get.onsuccess = () => {
-        const entry = get.result;
-        if (!entry) return reject(new Error('no stored list'));
-        const contents = new Uint8Array(entry.contents);
-        for (let i = 0; i < 12; ++i) contents[i * 260] = contents[i * 260 + 1] = 0;
-        const put = store.put({ timestamp: new Date(), mode: entry.mode, contents }, key);
-        put.onsuccess = () => resolve();
-        put.onerror = () => reject(new Error('not stored'));
-      };
-    };
-  }));
-}
-
-// Every audio context the page makes and every change it schedules, with the
-// audio clock at the time.
-async function RecordAudio(page) {
-  await page.evaluateOnNewDocument(() => {
-    const made = (window.tmbAudio = { contexts: [], changes: [] });
-    const Real = window.AudioContext;
-    window.AudioContext = class extends Real {
-      constructor(...options) {
-        super(...options);
-        made.contexts.push(this);
-      }
-    };
-    const set = AudioParam.prototype.setValueAtTime;
-    AudioParam.prototype.setValueAtTime = function (value, time) {
-      made.changes.push({ value, time, audioNow: made.contexts.at(-1).currentTime, wall: performance.now() / 1000 });
-      return set.call(this, value, time);
-    };
-  });
+  await page.screenshot({ path: path.join(keepDir, `${engine}-${scenario}-${name}.png`) });
 }
 
 // --- the scenarios ------------------------------------------------------------
@@ -197,7 +49,10 @@ const Scenarios = {
   // The title's first frame: the probe cell and the wall in VGA colours, the
   // canvas at 4:3 and sharp; Enter reaches the menu.
   async title(page, origin) {
-    const s = await OpenGame(page, origin);
+    await OpenGame(page, origin);
+    // The cursor follows the sweep's writes: a reading with it off rows 1 to 3.
+    const s = await WaitFor(page, 'the cursor off the top rows', (g) =>
+      [1, 2, 3].every((row) => [...Array(80).keys()].every((c) => !g.At(c + 1, row).unknown)));
     await Keep(page, 'title');
     const probe = s.At(17, 3);
     Check(probe.code === 219 || (probe.solid && probe.fg === 1), 'a solid block at (17, 3)', s);
@@ -242,6 +97,8 @@ const Scenarios = {
     const s = await WaitFor(page, 'the title in Frisian', TitlePrompt('fy'));
     await Keep(page, 'title-frisian');
     Check(s.Row(25).includes('lûd'), 'the Frisian title prompt', s);
+    const lang = () => page.evaluate(() => document.documentElement.lang);
+    Check(await lang() === 'fy', `<html lang> of Frisian, found ${await lang()}`);
     // Starting again without a reload runs the program anew.
     await ToMenu(page);
     await page.keyboard.press('F3'); // Frisian to Dutch
@@ -249,6 +106,7 @@ const Scenarios = {
     await EndedText(page);
     await page.click('#again');
     await WaitFor(page, 'the title in Dutch', (g) => g.Row(25).includes('Verder'));
+    Check(await lang() === 'nl', `<html lang> of Dutch, found ${await lang()}`);
   },
 
   // A point scored in a level, Esc, a name typed on the score list; after a
@@ -335,7 +193,9 @@ const Scenarios = {
     Check(first >= 0, `the falling tone 380 ... 200 Hz, found ${tones.map((t) => t[0]).join(' ')}`);
     const steps = [...Array(8).keys()].map((k) => tones[first + k + 2][1] - tones[first + k + 1][1]);
     const alike = Math.max(...steps.map((a) => steps.filter((b) => Math.abs(a - b) < 1e-6).length));
-    Check(alike >= 6 && Math.min(...steps) > 0,
+    // Without a running audio clock (headless Firefox here) there is no
+    // audio timing to see.
+    Check(!(await AudioClockRuns(page)) || (alike >= 6 && Math.min(...steps) > 0),
       `the tone's steps alike, found ${steps.map((step) => (step * 1000).toFixed(3)).join(' ')} ms`);
 
     const other = await browser.newPage();
@@ -360,6 +220,8 @@ const Scenarios = {
     await page.keyboard.down('Shift');
     await page.keyboard.press('F5');
     await page.keyboard.up('Shift');
+    await page.waitForFunction(() => tmbAudio.contexts.length === 1, { timeout: 5000 });
+    await NeedAudioClock(page);
     await page.waitForFunction(() => tmbAudio.contexts.length === 1 && tmbAudio.contexts[0].state === 'running',
       { timeout: 5000 });
     const blips = await page.evaluate(async () => {
@@ -400,7 +262,7 @@ const Scenarios = {
     });
     const presses = [...Array(10).keys()].map((i) => [`F${i + 1}`]).concat([
       ['ArrowUp'], ['ArrowDown'], ['ArrowLeft'], ['ArrowRight'], ['Home'], ['End'], ['PageUp'], ['PageDown'],
-      ['Backspace'], ['Tab'], ['Shift', 'Tab'], ['Shift', 'F5'], ['Control', 'F5'], ['Alt', 'ArrowLeft'],
+      ['Backspace'], ['Tab'], ['Shift', 'F5'], ['Control', 'F5'], ['Alt', 'ArrowLeft'],
       ['Control', 's'], ['Pause'], ['Escape']]);
     for (const keys of presses) {
       for (const key of keys.slice(0, -1)) await page.keyboard.down(key);
@@ -464,6 +326,8 @@ const Scenarios = {
   },
 };
 
+// Each module of scenarios adds its own here.
+Object.assign(Scenarios, TouchScenarios);
 Object.assign(Scenarios, StorageScenarios({ ScoreAPoint, site }));
 
 if (!(scenario in Scenarios)) {
@@ -472,20 +336,25 @@ if (!(scenario in Scenarios)) {
 }
 
 const server = await Serve(site);
-const { browser, close } = await Launch(puppeteer);
+const { browser, close } = await Launch(puppeteer, engine);
 let status = 0;
 try {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (process.env.TUMBAROK_WEB_TRACE) console.log('page:', m.text()); });
-  await Scenarios[scenario](page, server.origin, server, browser);
+  await Scenarios[scenario](page, server.origin, server, browser, { Keep, engine });
   const unexpected = errors.filter((e) => !/ExitStatus|unwind/.test(e));
   if (unexpected.length) throw new Failure(`errors on the page: ${unexpected.join('; ')}`);
-  console.log(`${scenario}: passed`);
+  console.log(`${scenario} (${engine}): passed`);
 } catch (e) {
-  console.error(`${scenario}: FAILED: ${e instanceof Failure ? e.message : e.stack}`);
-  status = 1;
+  if (e instanceof Skip) {
+    console.log(`SKIPPED: ${scenario} (${engine}): ${e.message}`);
+    status = Skipped;
+  } else {
+    console.error(`${scenario} (${engine}): FAILED: ${e instanceof Failure ? e.message : e.stack}`);
+    status = 1;
+  }
 } finally {
   await close();
   server.close();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Driving the page in headless chromium (puppeteer-core) and reading its
+// Driving the page in headless Chromium or Firefox (puppeteer-core) and reading its
 // canvas back as PC text cells: shared by the browser tests and the bench.
 import fs from 'node:fs';
 import http from 'node:http';
@@ -144,19 +144,38 @@ export function Serve(folder) {
   }));
 }
 
-export async function Launch(puppeteer) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tmb-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, '--window-size=1000,780'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: ChromiumPath, ignoreDefaultArgs: true, args, pipe: true,
-    defaultViewport: { width: 1000, height: 780 } });
+// The browsers the suite runs in: Debian's chromium through the DevTools
+// protocol and Debian's firefox-esr through WebDriver BiDi.
+export const Engines = {
+  chromium: process.env.TUMBAROK_CHROMIUM || ChromiumPath,
+  firefox: process.env.TUMBAROK_FIREFOX || '/usr/bin/firefox-esr',
+};
+
+export async function Launch(puppeteer, engine = 'chromium') {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `tmb-${engine}-`));
+  const defaultViewport = { width: 1000, height: 780 };
+  let browser;
+  if (engine === 'firefox') {
+    browser = await puppeteer.launch({ browser: 'firefox', executablePath: Engines.firefox, headless: true,
+      userDataDir: profile, defaultViewport, args: ['--width=1000', '--height=780'],
+      // Sound after a key, as in Chromium; no updates, no first-run pages.
+      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0,
+        'app.update.enabled': false, 'browser.shell.checkDefaultBrowser': false } });
+  } else {
+    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, '--window-size=1000,780'];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({ executablePath: Engines.chromium, ignoreDefaultArgs: true, args, pipe: true,
+      defaultViewport });
+  }
   return { browser, close: async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export class Failure extends Error {}
+// A scenario that cannot run in this browser here (exit 77).
+export class Skip extends Error {}
 
 export async function WaitFor(page, what, ready, timeoutMs = 15000) {
   const until = Date.now() + timeoutMs;

@@ -153,6 +153,7 @@ void RunCleanMenu(console::Io& io, std::uint8_t language) {
     bool reset[4] = {false, false, false, false};
     io.state.QuitRequested = 0;
     for (;;) {
+        io.pc.Showing(platform::ScreenKind::ResetMenu, language);
         DrawMenu(io, texts, reset);
         const std::uint8_t key = console::ReadAllowedKey(io, console::ResetMenuKeys);
         if (io.state.QuitRequested == 1 || key == '9') break;
@@ -161,6 +162,7 @@ void RunCleanMenu(console::Io& io, std::uint8_t language) {
         ResetList(io, Lists[list]);
         ShowConfirmation(io, list, texts);
         console::CoverCursor(io, Colour::Black, Colour::Black);
+        io.pc.Showing(platform::ScreenKind::AnyKey, language);
         // Any key; one without a character is taken whole.
         if (io.pc.ReadKey() == console::Key::Extended && io.pc.KeyPressed()) io.pc.ReadKey();
     }

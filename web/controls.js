@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What the page puts around the picture: the PC's key codes, the on-screen
+// keys for a player without a keyboard, the system keyboard for a name,
+// swipes and taps on the picture, the layout for any viewport, full screen,
+// the page's language and the way out of the picture by keyboard.
+'use strict';
+
+window.TumbarokControls = (function () {
+  // Key events as the browser machine takes them (platform/browser/page.hpp).
+  const ExtendedKey = 0x200000;
+  const HoldKey = 0x300000;
+
+  // The PC's keys by their PC names: mirrors platform/pc_keys.hpp (the scan
+  // codes of the keys without a character and the control codes).
+  //   name       KeyboardEvent.key   scan code | control code | hold
+  const PcKeys = [
+    ['F1', 'F1', { scan: 59 }], ['F2', 'F2', { scan: 60 }], ['F3', 'F3', { scan: 61 }],
+    ['F4', 'F4', { scan: 62 }], ['F5', 'F5', { scan: 63 }], ['F6', 'F6', { scan: 64 }],
+    ['F7', 'F7', { scan: 65 }], ['F8', 'F8', { scan: 66 }], ['F9', 'F9', { scan: 67 }],
+    ['F10', 'F10', { scan: 68 }],
+    ['Home', 'Home', { scan: 71 }], ['Up', 'ArrowUp', { scan: 72 }], ['PgUp', 'PageUp', { scan: 73 }],
+    ['Left', 'ArrowLeft', { scan: 75 }], ['Right', 'ArrowRight', { scan: 77 }], ['End', 'End', { scan: 79 }],
+    ['Down', 'ArrowDown', { scan: 80 }], ['PgDn', 'PageDown', { scan: 81 }], ['Ins', 'Insert', { scan: 82 }],
+    ['Del', 'Delete', { scan: 83 }],
+    ['Enter', 'Enter', { code: 13 }], ['Esc', 'Escape', { code: 27 }], ['Backspace', 'Backspace', { code: 8 }],
+    ['Tab', 'Tab', { code: 9 }],
+    ['Pause', 'Pause', { hold: true }],
+  ];
+  const EventOf = (what) => (what.hold ? HoldKey : what.scan !== undefined ? ExtendedKey + what.scan : what.code);
+  const ByBrowserKey = new Map(PcKeys.map(([, key, what]) => [key, EventOf(what)]));
+  const ByName = new Map(PcKeys.map(([name, , what]) => [name, EventOf(what)]));
+  // The character keys on the on-screen pad send what the PC key sends
+  // unshifted.
+  for (const digit of '0123456789') ByName.set(digit, digit.charCodeAt(0));
+  ByName.set('X', 'x'.charCodeAt(0));
+
+  // A key event as the machine's number, or null when it is no PC key.
+  function KeyNumber(e) {
+    const altGraph = e.getModifierState && e.getModifierState('AltGraph');
+    const ctrl = e.ctrlKey && !altGraph;
+    const alt = e.altKey && !altGraph;
+    if (e.key === 'Pause' || (ctrl && !alt && !e.metaKey && (e.key === 's' || e.key === 'S'))) return HoldKey;
+    if (ctrl || alt || e.metaKey) return null;
+    if (ByBrowserKey.has(e.key)) return e.shiftKey ? null : ByBrowserKey.get(e.key);
+    const chars = Array.from(e.key);
+    if (chars.length !== 1) return null; // Shift, Dead, Unidentified ...
+    const point = chars[0].codePointAt(0);
+    return point >= 32 ? point : null;
+  }
+  // Keys the browser must leave alone while the game has them, even when
+  // they give the game nothing (with Shift, say).
+  const KeptFromBrowser = new Set(ByBrowserKey.keys());
+
+  // What each screen reads (platform::ScreenKind's order), what a tap on the
+  // picture does there, and whether it takes typed characters.
+  const Digits = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0'];
+  const Screens = [
+    { name: 'title', keys: ['Enter', 'F2', 'Esc'], tap: 'Enter' },
+    { name: 'menu', keys: ['Up', 'Down', 'Enter', '1', '2', '3', '4', 'F1', 'F2', 'F3', 'X'], tap: 'Enter' },
+    { name: 'info', keys: ['PgUp', 'PgDn', 'Esc'] },
+    { name: 'level-choice', keys: [...Digits, 'Backspace', 'Enter', 'Esc'] },
+    { name: 'play', keys: ['Left', 'Down', 'Right', 'Esc', 'Pause'], swipes: true },
+    { name: 'name-entry', keys: ['Backspace', 'Enter', 'Esc'], typing: true },
+    { name: 'any-key', keys: ['Enter'], tap: 'Enter' },
+    { name: 'reset-menu', keys: ['1', '2', '3', '4', '9', 'Esc'] },
+  ];
+  const Languages = { 1: 'nl', 2: 'es', 3: 'en', 4: 'de', 5: 'fy' };
+
+  // The arrows stand as a cross on a pad of their own; the rest in a grid.
+  const PadPlaces = { Up: [1, 2], PgUp: [1, 3], Left: [2, 1], Right: [2, 3], Down: [3, 2], PgDn: [3, 3] };
+  const PadLabels = { Up: '\u25b2', Down: '\u25bc', Left: '\u25c0', Right: '\u25b6' };
+  const ActionOrder = ['Enter', 'Esc', 'F1', 'F2', 'F3', 'X', ...Digits, 'Backspace', 'Pause'];
+  const KeySize = 48;   // CSS px: a thumb's width, the smallest a key gets
+  const KeyGap = 6;
+  const PadNeed = 3 * KeySize + 4 * KeyGap;
+
+  const page = {
+    canvas: document.getElementById('screen'),
+    pad: document.getElementById('pad'),
+    actions: document.getElementById('actions'),
+    typing: document.getElementById('typing'),
+    bar: document.getElementById('bar'),
+    full: document.getElementById('full-screen'),
+    leaveHint: document.getElementById('leave-hint'),
+  };
+  const buttons = new Map();
+  let send = () => {};      // set by the page: hands a key event to the running program
+  let screen = null;
+  let touchMode = window.matchMedia('(pointer: coarse)').matches;
+
+  function MakeButtons() {
+    for (const [name, [row, column]] of Object.entries(PadPlaces)) {
+      const b = MakeButton(name, PadLabels[name] || name);
+      b.style.gridRow = row;
+      b.style.gridColumn = column;
+      page.pad.appendChild(b);
+    }
+    for (const name of ActionOrder) page.actions.appendChild(MakeButton(name, name));
+  }
+
+  function MakeButton(name, label) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = label;
+    if (label !== name) b.setAttribute('aria-label', name);
+    b.dataset.key = name;
+    b.hidden = true;
+    // A tap leaves the focus where it was (the name field keeps the system
+    // keyboard up); activation by keyboard or pointer both send the key.
+    b.addEventListener('pointerdown', (e) => e.preventDefault());
+    b.addEventListener('mousedown', (e) => e.preventDefault());
+    b.addEventListener('click', () => send(ByName.get(name)));
+    buttons.set(name, b);
+    return b;
+  }
+
+  // The program tells which screen is on show and in which language.
+  function Showing(kind, language) {
+    if (Languages[language]) document.documentElement.lang = Languages[language];
+    const next = Screens[kind] || null;
+    if (next === screen) return;
+    screen = next;
+    document.body.dataset.screen = screen ? screen.name : '';
+    OfferKeys();
+    if (screen && screen.typing) {
+      page.typing.value = '';
+      if (touchMode) page.typing.focus({ preventScroll: true });
+    } else if (document.activeElement === page.typing) {
+      page.canvas.focus({ preventScroll: true });
+    }
+  }
+
+  function OfferKeys() {
+    const offered = new Set(screen && touchMode ? screen.keys : []);
+    for (const [name, b] of buttons) {
+      b.hidden = !offered.has(name);
+      // Keeps the cross in shape: an arrow not read here leaves its place.
+      if (name in PadPlaces) {
+        b.hidden = false;
+        b.style.visibility = offered.has(name) ? '' : 'hidden';
+        b.disabled = !offered.has(name);
+      }
+    }
+    page.pad.hidden = ![...offered].some((name) => name in PadPlaces);
+    page.typing.hidden = !(touchMode && screen && screen.typing);
+    Layout();
+  }
+
+  function SetTouchMode(on) {
+    if (on === touchMode) return;
+    touchMode = on;
+    document.body.classList.toggle('touch', touchMode);
+    OfferKeys();
+  }
+
+  // --- the name field: the system keyboard's characters as typed keys ------
+  function SendText(text) {
+    for (const ch of Array.from(text)) {
+      const point = ch.codePointAt(0);
+      if (point >= 32) send(point);
+    }
+  }
+  function Flush() {
+    if (page.typing.value !== '') SendText(page.typing.value);
+    page.typing.value = '';
+  }
+  page.typing.addEventListener('keydown', (e) => {
+    if (e.isComposing || e.key === 'Unidentified' || e.key === 'Process') return;
+    const number = KeyNumber(e);
+    // Characters come as input, so that they follow the keyboard's layout
+    // and the system keyboard's own characters arrive too.
+    if (number === null || (number >= 32 && number < ExtendedKey)) return;
+    e.preventDefault();
+    e.stopPropagation();
+    send(number);
+  });
+  page.typing.addEventListener('beforeinput', (e) => {
+    if (!e.cancelable) return; // a composition: its text comes with the input event
+    if ((e.inputType === 'insertText' || e.inputType === 'insertReplacementText') && e.data) {
+      e.preventDefault();
+      SendText(e.data);
+    } else if (e.inputType === 'deleteContentBackward') {
+      e.preventDefault();
+      send(8);
+    } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
+      e.preventDefault();
+      send(13);
+    }
+  });
+  page.typing.addEventListener('input', (e) => { if (!e.isComposing) Flush(); });
+  page.typing.addEventListener('compositionend', Flush);
+
+  // --- the picture: swipes steer in play, a tap is Enter where Enter goes on
+  let stroke = null;
+  page.canvas.addEventListener('pointerdown', (e) => {
+    if (e.pointerType === 'mouse') {
+      page.canvas.focus({ preventScroll: true });
+      return;
+    }
+    e.preventDefault();
+    SetTouchMode(true);
+    stroke = { id: e.pointerId, x: e.clientX, y: e.clientY };
+  });
+  page.canvas.addEventListener('pointercancel', () => { stroke = null; });
+  page.canvas.addEventListener('pointerup', (e) => {
+    if (!stroke || stroke.id !== e.pointerId || !screen) return;
+    const dx = e.clientX - stroke.x, dy = e.clientY - stroke.y;
+    stroke = null;
+    const reach = Math.max(Math.abs(dx), Math.abs(dy));
+    if (reach < 12) {
+      if (screen.tap) send(ByName.get(screen.tap));
+    } else if (screen.swipes && reach >= 24) {
+      if (Math.abs(dx) > Math.abs(dy)) send(ByName.get(dx < 0 ? 'Left' : 'Right'));
+      else if (dy > 0) send(ByName.get('Down'));
+    }
+  });
+  // A touch anywhere brings the keys back; a key on a keyboard hides them.
+  window.addEventListener('pointerdown', (e) => { if (e.pointerType === 'touch') SetTouchMode(true); }, true);
+
+  // Shift+Tab, which the game never reads, leaves the picture for the keys
+  // and links; Tab comes back to it in the page's order.
+  function LeavePicture() {
+    const first = [...document.querySelectorAll('#pad button, #actions button, #actions input, #bar a, #bar button')]
+      .find((element) => element.offsetParent !== null && !element.disabled);
+    if (first) first.focus();
+  }
+
+  // --- layout: the largest 4:3 picture, the keys beside or below it ----------
+  function Layout() {
+    const width = window.innerWidth, height = window.innerHeight;
+    const room = height - page.bar.offsetHeight;
+    let box;
+    if (!touchMode) {
+      const w = Math.max(1, Math.min(width, room * 4 / 3));
+      box = { w, left: (width - w) / 2, top: Math.max(0, (room - w * 3 / 4) / 2) };
+    } else {
+      // Keys on both sides or below, whichever leaves the larger picture.
+      const besideW = Math.min(width - 2 * PadNeed, room * 4 / 3);
+      const belowW = Math.min(width, (room - PadNeed) * 4 / 3);
+      if (besideW >= belowW) {
+        const w = Math.max(1, besideW);
+        box = { w, left: (width - w) / 2, top: Math.max(0, (room - w * 3 / 4) / 2) };
+        const side = box.left;
+        Place(page.pad, 0, 0, side, room);
+        Place(page.actions, box.left + w, 0, width - box.left - w, room);
+      } else {
+        const w = Math.max(1, belowW);
+        box = { w, left: (width - w) / 2, top: 0 };
+        const top = w * 3 / 4, rest = room - top;
+        const padW = page.pad.hidden ? 0 : Math.min(3 * KeySize * 1.5 + 4 * KeyGap, width / 2);
+        Place(page.pad, 0, top, padW, rest);
+        Place(page.actions, padW, top, width - padW, rest);
+      }
+      const offered = [...page.actions.children].filter((b) => !b.hidden).length;
+      SizeKeys(page.pad, 9, 3);
+      SizeKeys(page.actions, offered + 1 + (page.typing.hidden ? 0 : 3), 0); // Backspace is two wide
+    }
+    const s = page.canvas.style;
+    s.width = box.w + 'px';
+    s.height = box.w * 3 / 4 + 'px';
+    s.left = box.left + 'px';
+    s.top = box.top + 'px';
+  }
+
+  function Place(element, left, top, width, height) {
+    Object.assign(element.style, { left: left + 'px', top: top + 'px', width: width + 'px', height: height + 'px' });
+  }
+
+  // The largest key, up to 1.5 thumbs, that lets `count` keys (on a grid of
+  // `columns`, or as many as fit) stand in the panel.
+  function SizeKeys(panel, count, columns) {
+    const w = parseFloat(panel.style.width) || 0, h = parseFloat(panel.style.height) || 0;
+    let size = KeySize;
+    for (let s = KeySize * 1.5; s > KeySize; s -= 2) {
+      const across = columns || Math.floor((w - KeyGap) / (s + KeyGap));
+      const down = Math.floor((h - KeyGap) / (s + KeyGap));
+      if (across >= 1 && across * (s + KeyGap) + KeyGap <= w && across * down >= Math.max(count, 1)) {
+        size = s;
+        break;
+      }
+    }
+    panel.style.setProperty('--key', size + 'px');
+  }
+
+  window.addEventListener('resize', Layout);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', Layout);
+
+  // --- full screen -------------------------------------------------------------
+  if (document.fullscreenEnabled) {
+    page.full.hidden = false;
+    page.full.addEventListener('click', () => {
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      else document.documentElement.requestFullscreen().catch(() => {});
+    });
+    document.addEventListener('fullscreenchange', () => {
+      page.full.setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
+      Layout();
+    });
+  }
+
+  MakeButtons();
+  document.body.classList.toggle('touch', touchMode);
+  OfferKeys();
+
+  return {
+    KeyNumber,
+    KeptFromBrowser,
+    Showing,
+    LeavePicture,
+    SetTouchMode,
+    Layout,
+    set send(f) { send = f; },
+    get touchMode() { return touchMode; },
+  };
+})();
