@@ -8,9 +8,6 @@ namespace {
 // A loop that keeps reading the clock within one hundredth is polling it:
 // after this many readings it sleeps to the next hundredth.
 constexpr int ReadingsBeforeSleep = 3;
-// Right after a wait has looked at the input, looking again finds nothing
-// new; skipping that halves the wake-ups of a loop that polls the clock.
-constexpr std::int64_t LookAgainAfterNs = NsPerMs / 2;
 // Idle sleeps a little past its end, so the reading after it is the one the
 // wait looks for, not one a few microseconds short of it.
 constexpr std::int64_t IdleMarginNs = 200'000;
@@ -78,7 +75,7 @@ void PcCore::Refresh() {
 }
 
 bool PcCore::KeyPressed() {
-    if (!keys_.HasKey() && (HostInputLeft() || HostNowNs() - lastLookNs_ >= LookAgainAfterNs))
+    if (!keys_.HasKey() && (HostInputLeft() || HostNowNs() - lastLookNs_ >= pace_.lookEveryNs))
         SleepOnce(HostNowNs(), true);
     else
         Present();
@@ -129,7 +126,7 @@ void PcCore::Idle(std::uint32_t ms, bool endOnKey) {
 
 void PcCore::Delay(std::uint16_t ms) {
     const std::int64_t now = HostNowNs();
-    const bool chained = delayChainNs_ > 0 && delayEndNs_ >= 0 && now - delayEndNs_ < delayChainNs_;
+    const bool chained = pace_.delayChainNs > 0 && delayEndNs_ >= 0 && now - delayEndNs_ < pace_.delayChainNs;
     delayEndNs_ = (chained ? delayEndNs_ : now) + static_cast<std::int64_t>(ms) * NsPerMs;
     SleepUntil(delayEndNs_, false);
     afterDelay_ = true;

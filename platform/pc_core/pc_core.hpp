@@ -30,6 +30,15 @@ TimeOfDay TimeOfDayAt(std::int64_t dayNs);
 
 class PcCore : public Machine {
 public:
+    struct Pace {
+        // Back-to-back delays are timed from where the last one should have
+        // ended when it ended less than this ago, so a host whose timers
+        // wake late does not add the lateness up (0: never).
+        std::int64_t delayChainNs = 0;
+        // A key check looks at the input again only this long after the last
+        // look: right after a wait has looked, looking finds nothing new.
+        std::int64_t lookEveryNs = NsPerMs / 2;
+    };
     bool KeyPressed() final;
     std::uint8_t ReadKey() final;
     void Sound(std::uint16_t hz) final;
@@ -43,10 +52,8 @@ public:
     std::size_t KeysWaiting() const { return keys_.KeysWaiting(); }
 
 protected:
-    // `delayChainNs`: back-to-back delays are timed from where the last one
-    // should have ended when it ended less than this ago, so a host whose
-    // timers wake late does not add the lateness up (0: never).
-    explicit PcCore(std::int64_t delayChainNs = 0) : delayChainNs_(delayChainNs) {}
+    PcCore() = default;
+    explicit PcCore(Pace pace) : pace_(pace) {}
     // Call at the end of the host's construction (it reads the host's clock).
     void StartClock();
 
@@ -96,7 +103,7 @@ private:
     std::int64_t lastTick_ = -1;
     std::int64_t tickStartNs_ = 0;
     int sameTickReadings_ = 0;
-    const std::int64_t delayChainNs_;
+    const Pace pace_{};
     std::int64_t delayEndNs_ = -1;
     bool afterDelay_ = false;  // nothing but delays (or key checks) since the last one
 };

@@ -18,7 +18,7 @@ using platform::pc_core::NsPerMs;
 
 class CoreDouble final : public platform::pc_core::PcCore {
 public:
-    explicit CoreDouble(std::int64_t delayChainMs = 0) : PcCore(delayChainMs * NsPerMs) { StartClock(); }
+    explicit CoreDouble(std::int64_t delayChainMs = 0) : PcCore(Pace{delayChainMs * NsPerMs, NsPerMs / 2}) { StartClock(); }
 
     struct Wait {
         double FromMs;
