@@ -108,12 +108,14 @@ bool WindowMachine::Create(std::string* error) {
     // from outside (Ctrl+C in the starting terminal, a logout) during a save
     // would leave its temporary file behind.
     CatchEndingSignals(nullptr, true);
+    x11_.Start(window_);
     StartClock();
     return true;
 }
 
 WindowMachine::~WindowMachine() {
     if (window_ != nullptr) {
+        x11_.Stop();
         ReleaseEndingSignals();
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
@@ -145,7 +147,9 @@ void WindowMachine::Layout() {
     for (int y = 0; y < r.h; ++y) sourceY_[static_cast<std::size_t>(y)] = y * raster::PictureHeight / r.h;
     SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
     raster_.Invalidate();
+    x11_.Wrap(surface_);
 }
+
 
 // Scales the changed part of the picture onto the window, nearest pixel, and
 // shows just that part.
@@ -183,7 +187,7 @@ void WindowMachine::Present(const raster::PixelRect& changed) {
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     const SDL_Rect shown = {picture_.x + x0, picture_.y + y0, x1 - x0, y1 - y0};
-    SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+    if (!x11_.Show(shown)) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
 }
 
 std::uint64_t WindowMachine::HostPresent(std::uint64_t frame) {

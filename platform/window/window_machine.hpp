@@ -15,6 +15,7 @@
 #include "platform/pc_core/pc_core.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
+#include "platform/window/x11_present.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -85,6 +86,7 @@ private:
 
     std::uint16_t lastKeyMod_ = 0;
     LocalClock localClock_;
+    X11Present x11_;
 };
 
 }  // namespace platform::window
