@@ -123,6 +123,18 @@ void HeadlessMachine::Delay(std::uint16_t ms) {
     AdvanceMs(ms * delayScale_);
 }
 
+void HeadlessMachine::DelayOrKey(std::uint16_t ms) {
+    ++delayCalls_;
+    std::uint16_t steps = ms;
+    if (!keys_.empty() && ms > 0) {
+        // Delays of 1 ms with a look at the keys after each.
+        const double ahead = (keys_.front().AtMs - nowMs_) / delayScale_;
+        const double first = ahead <= 1 ? 1 : std::ceil(ahead);
+        if (first < ms) steps = static_cast<std::uint16_t>(first);
+    }
+    AdvanceMs(steps * delayScale_);
+}
+
 std::string HeadlessMachine::Text(int column, int row, int length) const {
     std::string out;
     for (int c = column; c < column + length && c <= TextScreen::Columns; ++c) AppendUtf8(out, Char(c, row));

@@ -87,6 +87,9 @@ public:
     void NoSound() override;
     TimeOfDay GetTime() override;
     void Delay(std::uint16_t ms) override;
+    // One sleep (one DelayCalls): to the first whole millisecond (at least
+    // the first) at which a key is waiting, or to its end.
+    void DelayOrKey(std::uint16_t ms) override;
     // The first hints are recorded; unless SetIdleSleeps, never slept, and
     // the virtual clock moves only by readings and delays.
     void Idle(std::uint32_t ms, bool endOnKey) override;

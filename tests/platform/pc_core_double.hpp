@@ -34,7 +34,10 @@ public:
     void KeyAt(double atMs, KeyEvent key) { keys_.push_back({atMs, key}); }
     void KeyAt(double atMs, std::uint8_t code) { KeyAt(atMs, KeyEvent{KeyEvent::Code, code}); }
     // The time of day is `dayMs` (since midnight) when the clock reaches `atMs`.
-    void DayAt(double atMs, double dayMs) { days_.push_back({atMs, dayMs}); }
+    void DayAt(double atMs, double dayMs) {
+        days_.push_back({atMs, dayMs});
+        Advance(nowMs_);
+    }
     // How late the host's timer wakes past a deadline.
     void SetLateMs(double ms) { lateMs_ = ms; }
     // The picture blinks every `frames` card frames (0: never).
