@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pc_core/pc_core.hpp"
 #include "platform/pc_text.hpp"
 
 namespace platform {
@@ -98,16 +99,8 @@ TimeOfDay HeadlessMachine::GetTime() {
     ++readings_;
     AdvanceMs(readingStepMs_);
     const double ofDay = std::fmod(startOfDayMs_ + nowMs_, DayMs);
-    auto hundredths = static_cast<long>(ofDay / 10.0);
-    lastTickStartMs_ = nowMs_ - (ofDay - static_cast<double>(hundredths) * 10.0);
-    TimeOfDay t;
-    t.Hundredths = static_cast<std::uint16_t>(hundredths % 100);
-    hundredths /= 100;
-    t.Second = static_cast<std::uint16_t>(hundredths % 60);
-    hundredths /= 60;
-    t.Minute = static_cast<std::uint16_t>(hundredths % 60);
-    t.Hour = static_cast<std::uint16_t>(hundredths / 60);
-    return t;
+    lastTickStartMs_ = nowMs_ - std::fmod(ofDay, 10.0);
+    return pc_core::TimeOfDayAt(static_cast<std::int64_t>(ofDay * 1e6));
 }
 
 void HeadlessMachine::Idle(std::uint32_t ms, bool endOnKey) {
