@@ -75,11 +75,23 @@ void HeadlessMachine::AdvanceMs(double ms) {
     if (nowMs_ > clockLimitMs_) throw ScriptEnded("virtual clock ran past its limit");
 }
 
+void HeadlessMachine::Slept() {
+    ++sleeps_;
+    if (Screen().Generation() != shownGeneration_ || tones_.size() != tonesSeen_) {
+        shownGeneration_ = Screen().Generation();
+        tonesSeen_ = tones_.size();
+        ++frames_;
+    }
+}
+
 bool HeadlessMachine::KeyPressed() { return !keys_.empty() && keys_.front().AtMs <= nowMs_; }
 
 std::uint8_t HeadlessMachine::ReadKey() {
     if (keys_.empty()) throw ScriptEnded("the program waits for a key and the script has none left");
-    if (keys_.front().AtMs > nowMs_) AdvanceMs(keys_.front().AtMs - nowMs_);
+    if (keys_.front().AtMs > nowMs_) {
+        Slept();
+        AdvanceMs(keys_.front().AtMs - nowMs_);
+    }
     const std::uint8_t code = keys_.front().Code;
     keys_.pop_front();
     return code;
@@ -108,16 +120,21 @@ void HeadlessMachine::Idle(std::uint32_t ms, bool endOnKey) {
     if (!idleSleeps_) return;
     double until = lastTickStartMs_ + ms;
     if (endOnKey && !keys_.empty()) until = std::min(until, keys_.front().AtMs);
-    if (until > nowMs_) AdvanceMs(until - nowMs_);
+    if (until > nowMs_) {
+        Slept();
+        AdvanceMs(until - nowMs_);
+    }
 }
 
 void HeadlessMachine::Delay(std::uint16_t ms) {
     ++delayCalls_;
+    Slept();
     AdvanceMs(ms * delayScale_);
 }
 
 void HeadlessMachine::DelayOrKey(std::uint16_t ms) {
     ++delayCalls_;
+    Slept();
     std::uint16_t steps = ms;
     if (!keys_.empty() && ms > 0) {
         // Delays of 1 ms with a look at the keys after each.
