@@ -203,12 +203,13 @@ TerminalMachine::TerminalMachine(Speaker& speaker)
     enterKeypad.Set(caps_.smkx);
     leaveKeypad.Set(caps_.rmkx);
     plainLook.Set(caps_.sgr0, caps_.cnorm);
-    ReadSize();  // also where the cursor is left
+    leaveScreen.Set(caps_.rmcup);  // ReadSize says where the cursor goes without one
     SetUpTerminal();
     SetFatalCleanup(FatalCleanup);
 
     renderer_.Configure(caps_, caps_.Mode());
     if (!DrawsInUtf8(codeset)) renderer_.SetGlyphs(GlyphsFor(codeset, caps_.acsc, caps_.smacs, caps_.rmacs));
+    ReadSize();
     lastByteNs_ = MonotonicNs();
     StartClock();  // the first frame goes out with the first wait
 }
