@@ -71,13 +71,15 @@ void TimedWait(Io& io, std::int16_t ms) {
 
 void TimedWaitOrKey(Io& io, std::int16_t ms) {
     if (ms < LongWaitThreshold) {
-        const std::int32_t n = Calibrated(ms, io.state.DelayCalibration);
-        std::int32_t counter = 0;
-        do {
-            io.pc.Delay(1);
-            ++counter;
+        // Delays of 1 ms, each followed by a look at the keyboard, until one
+        // more than the calibrated length: slept by the machine in one go.
+        std::int32_t n = Calibrated(ms, io.state.DelayCalibration);
+        n = (n > 0 ? n : 0) + 1;
+        for (; n > 0xFFFF; n -= 0xFFFF) {
+            io.pc.DelayOrKey(0xFFFF);
             if (io.pc.KeyPressed()) return;
-        } while (counter <= n);
+        }
+        io.pc.DelayOrKey(static_cast<std::uint16_t>(n));
         return;
     }
     LongWait(io, ms, true);

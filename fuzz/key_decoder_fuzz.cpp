@@ -81,7 +81,8 @@ void CheckQuietNeeded(const platform::KeyDecoder& decoder) {
 }
 
 struct ReaderRun {
-    platform::KeyReader reader;
+    platform::pc_core::KeyRing ring;
+    platform::KeyReader reader{ring};
     std::string kernel;
     std::int64_t nowMs = 1'000'000;
     bool drained = false;  // input was read although the ring was full
@@ -92,7 +93,7 @@ struct ReaderRun {
         const std::size_t budget = reader.Budget(nowMs);
         if (budget > platform::KeyReader::ReadMax) Fail("budget above a read", static_cast<int>(budget));
         if (budget == 0 && reader.MsUntilDrain(nowMs) < 0) Fail("no room and no drain coming", 0);
-        const bool full = reader.KeysWaiting() + platform::KeyReader::KeysPerByte + 2 > platform::KeyReader::Capacity;
+        const bool full = ring.KeysWaiting() + platform::KeyReader::KeysPerByte + 2 > platform::KeyReader::Capacity;
         if (budget > 0 && full) drained = true;
         const std::size_t n = budget < kernel.size() ? budget : kernel.size();
         std::size_t done = 0;
@@ -101,11 +102,11 @@ struct ReaderRun {
             done += reader.Feed(reinterpret_cast<const std::uint8_t*>(kernel.data()) + done, n - done, control);
         }
         kernel.erase(0, n);
-        if (reader.KeysWaiting() > platform::KeyReader::Capacity) Fail("ring overfull", static_cast<int>(reader.KeysWaiting()));
+        if (ring.KeysWaiting() > platform::KeyReader::Capacity) Fail("ring overfull", static_cast<int>(ring.KeysWaiting()));
     }
     void Take(int codes) {
-        for (int i = 0; i < codes && reader.HasKey(); ++i) {
-            const std::uint8_t code = reader.Take();
+        for (int i = 0; i < codes && ring.HasKey(); ++i) {
+            const std::uint8_t code = ring.Take();
             ++taken;
             if (expectScan && !IsScanCode(code)) Fail("a 0 not followed by a scan code", code);
             if (!expectScan && code != 0 && !IsCharacterCode(code)) Fail("code no key gives", code);
@@ -114,8 +115,8 @@ struct ReaderRun {
     }
     // Keys put in and not lost: those taken (a 0 and its scan code are one key) and those waiting.
     void CheckNothingLost(std::uint64_t takenKeys) const {
-        if (!drained && reader.Arrivals() != takenKeys + reader.KeysWaiting() + (expectScan ? 1 : 0))
-            Fail("a key was lost while the program read", static_cast<int>(reader.Arrivals() - takenKeys));
+        if (!drained && ring.Arrivals() != takenKeys + ring.KeysWaiting() + (expectScan ? 1 : 0))
+            Fail("a key was lost while the program read", static_cast<int>(ring.Arrivals() - takenKeys));
     }
 };
 
@@ -123,7 +124,7 @@ void RunReader(const std::uint8_t* data, std::size_t size) {
     ReaderRun run;
     std::uint64_t takenKeys = 0;
     auto take = [&](int codes) {
-        for (int i = 0; i < codes && run.reader.HasKey(); ++i) {
+        for (int i = 0; i < codes && run.ring.HasKey(); ++i) {
             const bool secondHalf = run.expectScan;
             run.Take(1);
             if (!run.expectScan || secondHalf) ++takenKeys;
@@ -152,12 +153,12 @@ void RunReader(const std::uint8_t* data, std::size_t size) {
         run.CheckNothingLost(takenKeys);
     }
     // A program that reads everything from here on gets it all.
-    for (int guard = 0; guard < 1'000'000 && (!run.kernel.empty() || run.reader.HasKey() || run.reader.Held()); ++guard) {
+    for (int guard = 0; guard < 1'000'000 && (!run.kernel.empty() || run.ring.HasKey() || run.ring.Held()); ++guard) {
         run.Pump();
         run.reader.QuietFor(platform::KeyDecoder::SequenceTimeoutMs);
         take(1 << 20);
         ++run.nowMs;
-        if (run.reader.Held() && run.kernel.empty()) run.kernel.push_back('h');  // the key that ends the hold
+        if (run.ring.Held() && run.kernel.empty()) run.kernel.push_back('h');  // the key that ends the hold
     }
     run.CheckNothingLost(takenKeys);
     // An unfinished sequence is given up after enough quiet, as the machine's
@@ -167,7 +168,7 @@ void RunReader(const std::uint8_t* data, std::size_t size) {
     run.kernel = "q";
     run.Pump();
     run.reader.QuietFor(platform::KeyDecoder::SequenceTimeoutMs);
-    if (!run.reader.HasKey() || run.reader.Take() != 'q') Fail("the reader took no key at the end", 0);
+    if (!run.ring.HasKey() || run.ring.Take() != 'q') Fail("the reader took no key at the end", 0);
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ int RandomSource::Next(int n) {
     return static_cast<int>((r * static_cast<std::uint64_t>(n)) >> 32);
 }
 
+void Machine::DelayOrKey(std::uint16_t ms) {
+    for (std::uint16_t i = 0; i < ms; ++i) {
+        Delay(1);
+        if (KeyPressed()) return;
+    }
+}
+
 void Machine::Randomize() {
     const TimeOfDay t = GetTime();
     random_->Seed(static_cast<std::uint64_t>(HundredthsOfDay(t)));

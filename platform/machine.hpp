@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The PC as the programs see it: text screen and console, keyboard, speaker,
-// clock and random generator. A terminal front end and a headless test double
-// implement it.
+// clock and random generator. Four machines implement it: the terminal
+// (TerminalMachine), the window (window::WindowMachine, SDL2), the web page
+// (BrowserMachine, Emscripten) and the headless test double
+// (HeadlessMachine). The first three share the PC's behaviour in
+// pc_core::PcCore and add only their host side.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +88,10 @@ public:
     // Clock: time of day, and a delay of whole milliseconds.
     virtual TimeOfDay GetTime() = 0;
     virtual void Delay(std::uint16_t ms) = 0;
+    // A delay of `ms` that ends once a key is waiting, but never before its
+    // first millisecond: `ms` delays of 1 ms with a look at the keyboard
+    // after each, slept in one.
+    virtual void DelayOrKey(std::uint16_t ms);
     // A hint from a loop that watches the clock: nothing is due until `ms` ms
     // after the start of the hundredth the last GetTime showed, so the machine
     // may sleep until then (returning early when a key is waiting and

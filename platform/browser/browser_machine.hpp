@@ -9,56 +9,33 @@
 // clock goes on, as on a held PC.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "platform/machine.hpp"
+#include "platform/pc_core/pc_core.hpp"
 
 namespace platform {
 
-class BrowserMachine final : public Machine {
+class BrowserMachine final : public pc_core::PcCore {
 public:
     BrowserMachine();
     ~BrowserMachine() override;
 
-    bool KeyPressed() override;
-    std::uint8_t ReadKey() override;
-    void Sound(std::uint16_t hz) override;
-    void NoSound() override;
-    TimeOfDay GetTime() override;
-    void Delay(std::uint16_t ms) override;
-    void Idle(std::uint32_t ms, bool endOnKey) override;
+    // The screen on show and the game's language, for the page's keys.
     void Showing(ScreenKind screen, std::uint8_t language) override;
 
-    // Turns one key event of the page into codes (public for tests of the
+    // Turns one key event of the page into a PC key (public for tests of the
     // key table and the hold).
     void HandleKeyEvent(int event);
-    bool Held() const { return held_; }
-    std::size_t KeysWaiting() const { return keyCount_; }
 
 private:
-    // Draws the picture when it changed; tells when it changes on its own
-    // (the next blink edge, ms on the page clock), or a negative value.
-    double Present();
-    // Sleeps until `untilMs` on the page clock (negative: until woken), or
-    // a key when `endOnKey`; then takes the page's keys and stays while held.
-    void Pump(double untilMs, bool endOnKey);
-    void SleepOnce(double untilMs, bool endOnKey);
-    void TakeKeys();
-    void Enqueue(std::uint8_t code);
-    // Where a speaker change made now belongs on the page clock.
-    double SoundTimeMs() const;
-
-    bool held_ = false;
-    std::array<std::uint8_t, 256> keys_{};
-    std::size_t keyHead_ = 0;
-    std::size_t keyCount_ = 0;
-
-    double lastYieldMs_ = 0;
-    double delayEndMs_ = -1e9;  // where the last delay ended, for back-to-back delays
-    bool afterDelay_ = false;   // no wait but a delay (or a key check) since then
-    std::int64_t lastTick_ = -1;
-    int sameTickReadings_ = 0;
+    // The host side: the page's clocks, its event loop, canvas and speaker.
+    std::int64_t HostNowNs() override;
+    std::int64_t HostDayNs() override;
+    void HostWait(std::int64_t deadlineNs, bool wakeOnKey) override;
+    std::uint64_t HostPresent(std::uint64_t frame) override;
+    void HostSound(std::uint16_t hz, std::int64_t atNs) override;
+    bool HostStopped() override;
 };
 
 }  // namespace platform

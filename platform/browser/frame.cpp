@@ -33,16 +33,14 @@ TextModeRaster& Raster() {
 
 }  // namespace
 
-double PresentFrame(const TextScreen& screen, int cursorColumn, int cursorRow, double nowMs) {
+std::uint64_t PresentFrame(const TextScreen& screen, int cursorColumn, int cursorRow, std::uint64_t frame) {
     TextModeRaster& raster = Raster();
-    const std::uint64_t frame = raster::CardFrameAt(static_cast<std::uint64_t>(nowMs));
     if (raster.Update(screen, cursorColumn, cursorRow, frame)) {
         const raster::PixelRect changed = raster.Changed();
         tmb_page_present(reinterpret_cast<const std::uint8_t*>(raster.Pixels()), raster::PictureWidth,
                          raster::PictureHeight, changed.Left, changed.Top, changed.Width(), changed.Height());
     }
-    const std::uint64_t next = raster.NextBlinkFrame(frame);
-    return next == 0 ? -1 : static_cast<double>(raster::MsOfCardFrame(next));
+    return raster.NextBlinkFrame(frame);
 }
 
 }  // namespace platform::browser

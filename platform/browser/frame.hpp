@@ -2,13 +2,15 @@
 // The canvas picture of the text screen.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/text_screen.hpp"
 
 namespace platform::browser {
 
-// Draws the screen on the page when it, the cursor or the blink phase at
-// `nowMs` changed since the last call. Returns when the picture changes on
-// its own next (a blink edge, page clock ms), or a negative value if never.
-double PresentFrame(const TextScreen& screen, int cursorColumn, int cursorRow, double nowMs);
+// Draws the screen on the page when it, the cursor or the blink phase of
+// card frame `frame` changed since the last call. Returns the next frame at
+// which the picture changes on its own (a blink edge), or 0 if never.
+std::uint64_t PresentFrame(const TextScreen& screen, int cursorColumn, int cursorRow, std::uint64_t frame);
 
 }  // namespace platform::browser

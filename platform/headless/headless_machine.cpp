@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pc_core/pc_core.hpp"
 #include "platform/pc_text.hpp"
 
 namespace platform {
@@ -74,11 +75,23 @@ void HeadlessMachine::AdvanceMs(double ms) {
     if (nowMs_ > clockLimitMs_) throw ScriptEnded("virtual clock ran past its limit");
 }
 
+void HeadlessMachine::Slept() {
+    ++sleeps_;
+    if (Screen().Generation() != shownGeneration_ || tones_.size() != tonesSeen_) {
+        shownGeneration_ = Screen().Generation();
+        tonesSeen_ = tones_.size();
+        ++frames_;
+    }
+}
+
 bool HeadlessMachine::KeyPressed() { return !keys_.empty() && keys_.front().AtMs <= nowMs_; }
 
 std::uint8_t HeadlessMachine::ReadKey() {
     if (keys_.empty()) throw ScriptEnded("the program waits for a key and the script has none left");
-    if (keys_.front().AtMs > nowMs_) AdvanceMs(keys_.front().AtMs - nowMs_);
+    if (keys_.front().AtMs > nowMs_) {
+        Slept();
+        AdvanceMs(keys_.front().AtMs - nowMs_);
+    }
     const std::uint8_t code = keys_.front().Code;
     keys_.pop_front();
     return code;
@@ -98,16 +111,8 @@ TimeOfDay HeadlessMachine::GetTime() {
     ++readings_;
     AdvanceMs(readingStepMs_);
     const double ofDay = std::fmod(startOfDayMs_ + nowMs_, DayMs);
-    auto hundredths = static_cast<long>(ofDay / 10.0);
-    lastTickStartMs_ = nowMs_ - (ofDay - static_cast<double>(hundredths) * 10.0);
-    TimeOfDay t;
-    t.Hundredths = static_cast<std::uint16_t>(hundredths % 100);
-    hundredths /= 100;
-    t.Second = static_cast<std::uint16_t>(hundredths % 60);
-    hundredths /= 60;
-    t.Minute = static_cast<std::uint16_t>(hundredths % 60);
-    t.Hour = static_cast<std::uint16_t>(hundredths / 60);
-    return t;
+    lastTickStartMs_ = nowMs_ - std::fmod(ofDay, 10.0);
+    return pc_core::TimeOfDayAt(static_cast<std::int64_t>(ofDay * 1e6));
 }
 
 void HeadlessMachine::Idle(std::uint32_t ms, bool endOnKey) {
@@ -115,12 +120,29 @@ void HeadlessMachine::Idle(std::uint32_t ms, bool endOnKey) {
     if (!idleSleeps_) return;
     double until = lastTickStartMs_ + ms;
     if (endOnKey && !keys_.empty()) until = std::min(until, keys_.front().AtMs);
-    if (until > nowMs_) AdvanceMs(until - nowMs_);
+    if (until > nowMs_) {
+        Slept();
+        AdvanceMs(until - nowMs_);
+    }
 }
 
 void HeadlessMachine::Delay(std::uint16_t ms) {
     ++delayCalls_;
+    Slept();
     AdvanceMs(ms * delayScale_);
+}
+
+void HeadlessMachine::DelayOrKey(std::uint16_t ms) {
+    ++delayCalls_;
+    Slept();
+    std::uint16_t steps = ms;
+    if (!keys_.empty() && ms > 0) {
+        // Delays of 1 ms with a look at the keys after each.
+        const double ahead = (keys_.front().AtMs - nowMs_) / delayScale_;
+        const double first = ahead <= 1 ? 1 : std::ceil(ahead);
+        if (first < ms) steps = static_cast<std::uint16_t>(first);
+    }
+    AdvanceMs(steps * delayScale_);
 }
 
 std::string HeadlessMachine::Text(int column, int row, int length) const {

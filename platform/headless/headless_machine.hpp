@@ -67,6 +67,12 @@ public:
     const std::vector<IdleHint>& Idles() const { return idles_; }
     // How many times the program has read the time of day.
     std::uint64_t Readings() const { return readings_; }
+    // Times a real machine would have slept (delays, idles that sleep, key
+    // reads that wait), and of those the ones before which the screen or the
+    // speaker had changed: the least a machine must wake to show and sound
+    // each change at its time.
+    std::uint64_t Sleeps() const { return sleeps_; }
+    std::uint64_t Frames() const { return frames_; }
 
     // --- what the program did ---------------------------------------------
     const std::vector<ToneEvent>& Tones() const { return tones_; }
@@ -87,6 +93,9 @@ public:
     void NoSound() override;
     TimeOfDay GetTime() override;
     void Delay(std::uint16_t ms) override;
+    // One sleep (one DelayCalls): to the first whole millisecond (at least
+    // the first) at which a key is waiting, or to its end.
+    void DelayOrKey(std::uint16_t ms) override;
     // The first hints are recorded; unless SetIdleSleeps, never slept, and
     // the virtual clock moves only by readings and delays.
     void Idle(std::uint32_t ms, bool endOnKey) override;
@@ -110,6 +119,7 @@ private:
         bool Done;
     };
     void ApplyHolds();
+    void Slept();
 
     std::deque<ScriptedKey> keys_;
     std::vector<Hold> holds_;
@@ -126,6 +136,10 @@ private:
     bool idleSleeps_ = false;
     double lastTickStartMs_ = 0;  // virtual time the last reading's hundredth began
     std::uint64_t readings_ = 0;
+    std::uint64_t sleeps_ = 0;
+    std::uint64_t frames_ = 0;
+    std::uint64_t shownGeneration_ = 0;
+    std::size_t tonesSeen_ = 0;
 };
 
 // Runs `run` until the script ends (ScriptEnded); false when it returned on

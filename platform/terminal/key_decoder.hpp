@@ -12,21 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/key_event.hpp"
+
 namespace platform {
-
-struct KeyEvent {
-    enum Kind : std::uint8_t {
-        Code,       // one code: a character, or 8/9/13/27
-        Extended,   // a key without a character: 0, then `code` (its scan code)
-        Hold,       // Pause or Ctrl+S
-        Suspend,    // Ctrl+Z
-        Interrupt,  // Ctrl+C
-    };
-    Kind kind = Code;
-    std::uint8_t code = 0;
-
-    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
-};
 
 class KeyDecoder {
 public:

@@ -28,17 +28,12 @@ namespace platform {
 
 namespace {
 
-constexpr std::int64_t NsPerMs = 1'000'000;
-constexpr std::int64_t NsPerHundredth = 10'000'000;
-constexpr std::int64_t NsPerTick = NsPerHundredth;  // resolution of GetTime's sleeps
+using pc_core::NsPerMs;
 constexpr std::int64_t NsPerSecond = 1'000'000'000;
 
 // What the signal handlers need, set up before any handler is installed.
 termios savedModes;
 termios rawModes;
-volatile sig_atomic_t terminalActive = 0;
-char resetText[256];
-std::size_t resetLength = 0;
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
@@ -54,12 +49,57 @@ void WriteAll(int fd, const char* text, std::size_t length) {
     }
 }
 
-// Async-signal-safe: the saved modes and the precomputed reset text.
-void RestoreFromSignal() {
-    if (!terminalActive) return;
-    terminalActive = 0;
-    tcsetattr(0, TCSANOW, &savedModes);
-    WriteAll(1, resetText, resetLength);
+// A terminal text kept in a buffer of its own, so a signal handler can write it.
+struct StepText {
+    char text[96] = {};
+    std::size_t length = 0;
+    void Set(const char* a, const char* b = nullptr) {
+        length = 0;
+        for (const char* part : {a, b}) {
+            if (part == nullptr) continue;
+            const std::size_t n = std::strlen(part);
+            if (length + n >= sizeof text) continue;
+            std::memcpy(text + length, part, n);
+            length += n;
+        }
+    }
+    void Write() const { WriteAll(1, text, length); }
+};
+StepText enterScreen, leaveScreen, enterKeypad, leaveKeypad, plainLook;
+
+// The terminal's set-up, step by step, each with its undo. Every way out
+// (the end, a fatal error, a signal, a suspension, a crash) undoes the steps
+// done so far in reverse order; the undos are async-signal-safe.
+struct SetUpStep {
+    void (*apply)();
+    void (*undo)();
+};
+constexpr SetUpStep SetUpSteps[] = {
+    {[] { tcsetattr(0, TCSANOW, &rawModes); }, [] { tcsetattr(0, TCSANOW, &savedModes); }},
+    {[] { enterScreen.Write(); }, [] { leaveScreen.Write(); }},
+    {[] { enterKeypad.Write(); }, [] { leaveKeypad.Write(); }},
+    // The picture's colours and hidden cursor are the renderer's; the undo
+    // gives the plain ones back.
+    {[] {}, [] { plainLook.Write(); }},
+};
+constexpr sig_atomic_t StepCount = sizeof SetUpSteps / sizeof SetUpSteps[0];
+volatile sig_atomic_t stepsDone = 0;
+
+void SetUpTerminal() {
+    while (stepsDone < StepCount) {
+        SetUpSteps[stepsDone].apply();
+        stepsDone = stepsDone + 1;
+    }
+}
+
+// Async-signal-safe. A step is counted undone before its undo runs, so a
+// signal in the middle never undoes a step twice.
+void UndoTerminal() {
+    while (stepsDone > 0) {
+        const sig_atomic_t step = stepsDone - 1;
+        stepsDone = step;
+        SetUpSteps[step].undo();
+    }
 }
 
 void Wake() {
@@ -86,36 +126,15 @@ void OnStopRequest(int) {
     Wake();
 }
 
-void AppendReset(const char* text) {
-    if (text == nullptr) return;
-    const std::size_t length = std::strlen(text);
-    if (resetLength + length >= sizeof resetText) return;
-    std::memcpy(resetText + resetLength, text, length);
-    resetLength += length;
-}
-
 // Where the renderer's frames go.
 void WriteOut(void*, const char* text, std::size_t length) { WriteAll(1, text, length); }
 
-// Set by the machine: where the cursor goes on a terminal without a
-// separate screen, so the shell goes on below the picture.
-char leaveText[32];
-
-// The normal way out.
-void RestoreTerminal() {
-    if (!terminalActive) return;
-    terminalActive = 0;
-    WriteAll(1, leaveText, std::strlen(leaveText));
-    WriteAll(1, resetText, resetLength);
-    tcsetattr(0, TCSANOW, &savedModes);
-}
-
-void FatalCleanup() { RestoreTerminal(); }
+void FatalCleanup() { UndoTerminal(); }
 
 // An exception nobody caught (out of memory under ulimit -v, no thread to
 // be had): the terminal first, then one plain line, then the abort.
 [[noreturn]] void OnTerminate() {
-    RestoreTerminal();
+    UndoTerminal();
     const char* what = "an unexpected error";
     try {
         if (const std::exception_ptr current = std::current_exception()) std::rethrow_exception(current);
@@ -131,7 +150,7 @@ void FatalCleanup() { RestoreTerminal(); }
 }
 
 [[noreturn]] void QuitNow(int status) {
-    RestoreTerminal();
+    UndoTerminal();
     _exit(status);
 }
 
@@ -139,7 +158,8 @@ void FatalCleanup() { RestoreTerminal(); }
 
 bool TerminalMachine::HasTerminal() { return isatty(0) && isatty(1); }
 
-TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer_(WriteOut, nullptr) {
+TerminalMachine::TerminalMachine(Speaker& speaker)
+    : speaker_(speaker), keys_(Keys()), renderer_(WriteOut, nullptr) {
     std::setlocale(LC_ALL, "");
     // The terminal's character set decides how glyphs are written; inside,
     // the program works in UTF-8 whatever the locale says.
@@ -154,7 +174,7 @@ TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer
     }
 
     // Installed before the terminal is taken over, so every way out restores it.
-    CatchEndingSignals(RestoreFromSignal, false);
+    CatchEndingSignals(UndoTerminal, false);
     std::set_terminate(OnTerminate);
     SetSignalHandler(SIGWINCH, OnResize, SA_RESTART);
     SetSignalHandler(SIGCONT, OnContinue, SA_RESTART);
@@ -172,12 +192,6 @@ TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer
         std::exit(1);
     }
 
-    resetLength = 0;
-    AppendReset(caps_.sgr0);
-    AppendReset(caps_.cnorm);
-    AppendReset(caps_.rmkx);
-    AppendReset(caps_.rmcup);
-
     rawModes = savedModes;
     rawModes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
     rawModes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
@@ -185,21 +199,24 @@ TerminalMachine::TerminalMachine(Speaker& speaker) : speaker_(speaker), renderer
     rawModes.c_lflag |= NOFLSH;
     rawModes.c_cc[VMIN] = 0;
     rawModes.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSANOW, &rawModes);
-    terminalActive = 1;
+    enterScreen.Set(caps_.smcup);
+    enterKeypad.Set(caps_.smkx);
+    leaveKeypad.Set(caps_.rmkx);
+    plainLook.Set(caps_.sgr0, caps_.cnorm);
+    leaveScreen.Set(caps_.rmcup);  // ReadSize says where the cursor goes without one
+    SetUpTerminal();
     SetFatalCleanup(FatalCleanup);
 
     renderer_.Configure(caps_, caps_.Mode());
     if (!DrawsInUtf8(codeset)) renderer_.SetGlyphs(GlyphsFor(codeset, caps_.acsc, caps_.smacs, caps_.rmacs));
-    renderer_.Queue(caps_.smcup);
-    renderer_.Queue(caps_.smkx);
-    ReadSize();  // the first frame goes out with the first wait
+    ReadSize();
     lastByteNs_ = MonotonicNs();
+    StartClock();  // the first frame goes out with the first wait
 }
 
 TerminalMachine::~TerminalMachine() {
     SetFatalCleanup(nullptr);
-    RestoreTerminal();
+    UndoTerminal();
     ReleaseEndingSignals();
     for (const int sig : {SIGWINCH, SIGCONT, SIGTSTP}) SetSignalHandler(sig, SIG_DFL, 0);
     TerminalCaps::Unload();
@@ -241,7 +258,7 @@ void TerminalMachine::HandleSignals() {
 
 void TerminalMachine::Suspend() {
     Flush();
-    RestoreTerminal();
+    UndoTerminal();
     SetSignalHandler(SIGTSTP, SIG_DFL, 0);
     raise(SIGTSTP);
     // ... stopped until SIGCONT ...
@@ -253,11 +270,8 @@ void TerminalMachine::Suspend() {
 void TerminalMachine::Resume() {
     // The shell may have changed the modes while we were away; set them all
     // again and draw everything, so nothing typed next is lost or garbled.
-    tcsetattr(0, TCSANOW, &rawModes);
-    terminalActive = 1;
+    SetUpTerminal();
     renderer_.Invalidate();
-    renderer_.Queue(caps_.smcup);
-    renderer_.Queue(caps_.smkx);
     Resize();
 }
 
@@ -276,15 +290,14 @@ void TerminalMachine::ReadSize() {
         columns_ = TextScreen::Columns;
     }
     renderer_.SetSize(rows_, columns_);
-    if (caps_.smcup == nullptr) {
-        const char* leave = tiparm(caps_.cup, rows_ - 1, 0);
-        std::snprintf(leaveText, sizeof leaveText, "%s", leave != nullptr ? leave : "");
-    }
+    // Without a separate screen the shell goes on below the picture.
+    if (caps_.smcup == nullptr) leaveScreen.Set(tiparm(caps_.cup, rows_ - 1, 0));
+    else leaveScreen.Set(caps_.rmcup);
 }
 
-void TerminalMachine::PumpOnce(std::int64_t timeoutNs) {
-    Flush();
+void TerminalMachine::HostWait(std::int64_t deadlineNs, bool) {
     const std::int64_t now = MonotonicNs();
+    std::int64_t timeoutNs = deadlineNs < 0 ? -1 : (deadlineNs > now ? deadlineNs - now : 0);
     const int quietNeeded = keys_.QuietNeededMs();
     if (quietNeeded >= 0) {
         const std::int64_t untilQuiet = lastByteNs_ + quietNeeded * NsPerMs - now;
@@ -303,7 +316,6 @@ void TerminalMachine::PumpOnce(std::int64_t timeoutNs) {
         wait.tv_nsec = static_cast<long>(timeoutNs % NsPerSecond);
     }
     const int ready = ppoll(fds, 2, timeoutNs >= 0 ? &wait : nullptr, nullptr);
-    lastPumpNs_ = MonotonicNs();
     if (ready > 0 && fds[1].revents != 0) HandleSignals();
     inputLeft_ = false;
     if (ready > 0 && fds[0].revents != 0) {
@@ -321,70 +333,16 @@ void TerminalMachine::PumpOnce(std::int64_t timeoutNs) {
     if (keys_.QuietNeededMs() >= 0) keys_.QuietFor(static_cast<int>((MonotonicNs() - lastByteNs_) / NsPerMs));
 }
 
-void TerminalMachine::Pump(std::int64_t timeoutNs) {
-    PumpOnce(timeoutNs);
-    while (keys_.Held()) PumpOnce(-1);
-}
+std::int64_t TerminalMachine::HostDayNs() { return localClock_.DayNs(RealtimeNs()); }
 
-bool TerminalMachine::KeyPressed() {
-    // Right after a wait has looked at the input, looking again finds nothing
-    // new; skipping that halves the wake-ups of a loop that polls the clock.
-    if (!keys_.HasKey() && (inputLeft_ || MonotonicNs() - lastPumpNs_ >= NsPerMs / 2)) Pump(0);
-    else Flush();
-    return keys_.HasKey();
-}
-
-std::uint8_t TerminalMachine::ReadKey() {
-    while (!keys_.HasKey()) Pump(-1);
-    return keys_.Take();
-}
-
-void TerminalMachine::Sound(std::uint16_t hz) { speaker_.Sound(hz); }
-void TerminalMachine::NoSound() { speaker_.NoSound(); }
-
-TimeOfDay TerminalMachine::GetTime() {
-    std::int64_t now = RealtimeNs();
-    // A loop that keeps asking within one hundredth is polling the clock:
-    // from the third reading on, sleep to the next hundredth (or until a key
-    // comes) so it does not spin. Waits that know how long nothing is due
-    // sleep through Idle instead and rarely get here.
-    if (now / NsPerTick == lastTick_ && ++sameTickReadings_ >= 3) {
-        const std::int64_t boundary = (lastTick_ + 1) * NsPerTick;
-        // A waiting key ends a key-aware wait at its next look: never sleep
-        // while one is there, or every key would cost up to a hundredth.
-        while (now < boundary && !keys_.HasKey()) {
-            Pump(boundary - now);
-            now = RealtimeNs();
-        }
-    }
-    if (now / NsPerTick != lastTick_) sameTickReadings_ = 0;
-    lastTick_ = now / NsPerTick;
-    return localClock_.At(now);
-}
-
-void TerminalMachine::Idle(std::uint32_t ms, bool endOnKey) {
+std::uint64_t TerminalMachine::HostPresent(std::uint64_t) {
     Flush();
-    // Counted from the start of the hundredth the last reading showed, and a
-    // little past the end: the reading after the sleep is then the one the
-    // wait looks for, not one a few microseconds short of it.
-    constexpr std::int64_t MarginNs = 200'000;
-    const std::int64_t from = lastTick_ >= 0 ? lastTick_ * NsPerTick : RealtimeNs();
-    const std::int64_t deadline = from + static_cast<std::int64_t>(ms) * NsPerMs + MarginNs;
-    for (;;) {
-        const std::int64_t left = deadline - RealtimeNs();
-        if (left <= 0 || (endOnKey && keys_.HasKey())) return;
-        Pump(left);
-    }
+    return 0;  // the terminal blinks by itself
 }
 
-void TerminalMachine::Delay(std::uint16_t ms) {
-    Flush();
-    const std::int64_t deadline = MonotonicNs() + ms * NsPerMs;
-    for (;;) {
-        const std::int64_t left = deadline - MonotonicNs();
-        if (left <= 0) break;
-        Pump(left);
-    }
+void TerminalMachine::HostSound(std::uint16_t hz, std::int64_t) {
+    if (hz == 0) speaker_.NoSound();
+    else speaker_.Sound(hz);
 }
 
 }  // namespace platform

@@ -18,8 +18,7 @@ namespace platform::window {
 
 namespace {
 
-constexpr std::int64_t NsPerMs = 1'000'000;
-constexpr std::int64_t NsPerHundredth = 10'000'000;
+using pc_core::NsPerMs;
 
 // A PC monitor shows the 720 x 400 picture on a 4:3 tube.
 constexpr int MonitorWidth = 4, MonitorHeight = 3;
@@ -111,23 +110,20 @@ bool WindowMachine::Create(std::string* error) {
     // from outside (Ctrl+C in the starting terminal, a logout) during a save
     // would leave its temporary file behind.
     CatchEndingSignals(nullptr, true);
-    startNs_ = MonotonicNs();
-    lastPumpNs_ = startNs_;
+    x11_.Start(window_);
+    StartClock();
     return true;
 }
 
 WindowMachine::~WindowMachine() {
     if (window_ != nullptr) {
+        x11_.Stop();
         WindowClosed();
         ReleaseEndingSignals();
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
     }
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-std::uint64_t WindowMachine::ElapsedMs() const {
-    return static_cast<std::uint64_t>((MonotonicNs() - startNs_) / NsPerMs);
 }
 
 void WindowMachine::Layout() {
@@ -154,7 +150,9 @@ void WindowMachine::Layout() {
     for (int y = 0; y < r.h; ++y) sourceY_[static_cast<std::size_t>(y)] = y * raster::PictureHeight / r.h;
     SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
     raster_.Invalidate();
+    x11_.Wrap(surface_);
 }
+
 
 // Scales the changed part of the picture onto the window, nearest pixel, and
 // shows just that part.
@@ -192,16 +190,15 @@ void WindowMachine::Present(const raster::PixelRect& changed) {
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     const SDL_Rect shown = {picture_.x + x0, picture_.y + y0, x1 - x0, y1 - y0};
-    SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+    if (!x11_.Show(shown)) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
 }
 
-void WindowMachine::Flush() {
-    const std::uint64_t frame = raster::CardFrameAt(ElapsedMs());
+std::uint64_t WindowMachine::HostPresent(std::uint64_t frame) {
     const TextConsole& console = Console();
     const int column = console.CursorColumn(), row = console.CursorRow();
     if (!layoutNeeded_ && Screen().Generation() == shownGeneration_ && column == shownCursorColumn_ &&
         row == shownCursorRow_ && (nextBlinkFrame_ == 0 || frame < nextBlinkFrame_))
-        return;
+        return nextBlinkFrame_;
     const bool whole = layoutNeeded_;
     if (layoutNeeded_) Layout();
     if (raster_.Update(Screen(), column, row, frame)) {
@@ -216,15 +213,10 @@ void WindowMachine::Flush() {
     shownCursorColumn_ = column;
     shownCursorRow_ = row;
     nextBlinkFrame_ = raster_.NextBlinkFrame(frame);
+    return nextBlinkFrame_;
 }
 
-void WindowMachine::Refresh() { Pump(0); }
-
-void WindowMachine::Enqueue(std::uint8_t code) {
-    if (keyCount_ == keys_.size()) return;
-    keys_[(keyHead_ + keyCount_) % keys_.size()] = code;
-    ++keyCount_;
-}
+void WindowMachine::Refresh() { PcCore::Refresh(); }
 
 void WindowMachine::ToggleFullScreen() {
     fullScreen_ = !fullScreen_;
@@ -261,121 +253,42 @@ void WindowMachine::Handle(const SDL_Event& event) {
         if (meaning.action == KeyAction::ToggleFullScreen) {
             ToggleFullScreen();
         } else if (meaning.action == KeyAction::Key) {
-            switch (meaning.event.kind) {
-            case KeyEvent::Interrupt: _exit(130);
-            case KeyEvent::Hold: held_ = !held_; break;  // a second Pause is the key that ends it
-            case KeyEvent::Suspend: break;
-            case KeyEvent::Code:
-            case KeyEvent::Extended:
-                if (held_) {
-                    held_ = false;  // the key that ends a hold is swallowed
-                } else if (keyCount_ + (meaning.event.kind == KeyEvent::Extended ? 2 : 1) <= keys_.size()) {
-                    if (meaning.event.kind == KeyEvent::Extended) Enqueue(0);
-                    Enqueue(meaning.event.code);
-                }
-                break;
-            }
+            if (meaning.event.kind == KeyEvent::Interrupt) _exit(130);
+            PutKey(meaning.event);
         }
         break;
     }
     case SDL_KEYUP: lastKeyMod_ = event.key.keysym.mod; break;
     case SDL_TEXTINPUT:
         if (!TakesTextWith(lastKeyMod_)) break;
-        ForEachTypedCode(event.text.text, [this](std::uint8_t code) {
-            if (held_) held_ = false;
-            else Enqueue(code);
-        });
+        ForEachTypedCode(event.text.text, [this](std::uint8_t code) { PutKey({KeyEvent::Code, code}); });
         break;
     default: break;
     }
 }
 
-void WindowMachine::PumpOnce(std::int64_t timeoutNs) {
-    Flush();
-    if (nextBlinkFrame_ != 0) {
-        const std::int64_t blinkNs =
-            static_cast<std::int64_t>(raster::MsOfCardFrame(nextBlinkFrame_)) * NsPerMs - (MonotonicNs() - startNs_);
-        if (timeoutNs < 0 || blinkNs < timeoutNs) timeoutNs = std::max<std::int64_t>(blinkNs, 0);
-    }
+void WindowMachine::HostWait(std::int64_t deadlineNs, bool) {
     SDL_Event event;
     int got = 0;
-    if (timeoutNs == 0) {
-        SDL_PumpEvents();
-    } else if (timeoutNs < 0) {
+    const std::int64_t now = MonotonicNs();
+    if (deadlineNs < 0) {
         got = SDL_WaitEvent(&event);
+    } else if (deadlineNs <= now) {
+        SDL_PumpEvents();
     } else {
         // Whole milliseconds, rounded up: a wait never ends before its time.
-        got = SDL_WaitEventTimeout(&event, static_cast<int>((timeoutNs + NsPerMs - 1) / NsPerMs));
+        got = SDL_WaitEventTimeout(&event, static_cast<int>((deadlineNs - now + NsPerMs - 1) / NsPerMs));
     }
-    lastPumpNs_ = MonotonicNs();
     if (got != 0) Handle(event);
     // The queue is up to date now; asking the display again would only cost.
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
-    Flush();
 }
 
-void WindowMachine::Pump(std::int64_t timeoutNs) {
-    PumpOnce(timeoutNs);
-    while (held_) PumpOnce(-1);
-}
+std::int64_t WindowMachine::HostDayNs() { return localClock_.DayNs(RealtimeNs()); }
 
-bool WindowMachine::KeyPressed() {
-    // Right after a wait has looked at the input, looking again finds nothing
-    // new; skipping that halves the wake-ups of a loop that polls the clock.
-    if (keyCount_ == 0 && MonotonicNs() - lastPumpNs_ >= NsPerMs / 2) Pump(0);
-    else Flush();
-    return keyCount_ > 0;
-}
-
-std::uint8_t WindowMachine::ReadKey() {
-    while (keyCount_ == 0) Pump(-1);
-    const std::uint8_t code = keys_[keyHead_];
-    keyHead_ = (keyHead_ + 1) % keys_.size();
-    --keyCount_;
-    return code;
-}
-
-void WindowMachine::Sound(std::uint16_t hz) { speaker_.Sound(hz); }
-void WindowMachine::NoSound() { speaker_.NoSound(); }
-
-TimeOfDay WindowMachine::GetTime() {
-    std::int64_t now = RealtimeNs();
-    // A loop that keeps asking within one hundredth is polling the clock:
-    // from the third reading on, sleep to the next hundredth (or until a key
-    // comes) so it does not spin. With a key waiting, the wait that reads is
-    // about to end on it: a few more readings let the game answer the key at
-    // once rather than a hundredth or two later.
-    const int readingsBeforeSleep = keyCount_ > 0 ? 8 : 3;
-    if (now / NsPerHundredth == lastTick_ && ++sameTickReadings_ >= readingsBeforeSleep) {
-        const std::int64_t boundary = (lastTick_ + 1) * NsPerHundredth;
-        const std::size_t keysBefore = keyCount_;
-        while (now < boundary && keyCount_ == keysBefore) {
-            Pump(boundary - now);
-            now = RealtimeNs();
-        }
-    }
-    if (now / NsPerHundredth != lastTick_) sameTickReadings_ = 0;
-    lastTick_ = now / NsPerHundredth;
-    return localClock_.At(now);
-}
-
-void WindowMachine::Idle(std::uint32_t ms, bool endOnKey) {
-    const std::int64_t deadline = MonotonicNs() + static_cast<std::int64_t>(ms) * NsPerMs;
-    for (;;) {
-        const std::int64_t left = deadline - MonotonicNs();
-        if (left <= 0 || (endOnKey && keyCount_ > 0)) return;
-        Pump(left);
-    }
-}
-
-void WindowMachine::Delay(std::uint16_t ms) {
-    const std::int64_t deadline = MonotonicNs() + ms * NsPerMs;
-    for (;;) {
-        const std::int64_t left = deadline - MonotonicNs();
-        if (left <= 0) break;
-        Pump(left);
-    }
-    Flush();
+void WindowMachine::HostSound(std::uint16_t hz, std::int64_t) {
+    if (hz == 0) speaker_.NoSound();
+    else speaker_.Sound(hz);
 }
 
 std::uint32_t WindowMachine::ShownRgb(int x, int y) {

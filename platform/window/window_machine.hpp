@@ -12,8 +12,10 @@
 
 #include "platform/local_clock.hpp"
 #include "platform/machine.hpp"
+#include "platform/pc_core/pc_core.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
+#include "platform/window/x11_present.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -27,7 +29,7 @@ struct WindowOptions {
     bool fullScreen = false;
 };
 
-class WindowMachine final : public Machine {
+class WindowMachine final : public pc_core::PcCore {
 public:
     // Opens the window; nullptr and the reason in *error when there is none.
     static std::unique_ptr<WindowMachine> Open(Speaker& speaker, const raster::PcFont& font,
@@ -36,14 +38,6 @@ public:
 
     // An X11 or Wayland display is named in the environment.
     static bool HasDisplay();
-
-    bool KeyPressed() override;
-    std::uint8_t ReadKey() override;
-    void Sound(std::uint16_t hz) override;
-    void NoSound() override;
-    TimeOfDay GetTime() override;
-    void Delay(std::uint16_t ms) override;
-    void Idle(std::uint32_t ms, bool endOnKey) override;
 
     // What the window shows, as 0xRRGGBB at window pixel (x, y), and where
     // in the window the picture stands; for tests.
@@ -60,15 +54,17 @@ private:
     WindowMachine(Speaker& speaker, const raster::PcFont& font, const WindowOptions& options);
     bool Create(std::string* error);
 
-    void Flush();
+    // The host side: SDL's event queue, the window's surface.
+    std::int64_t HostNowNs() override { return MonotonicNs(); }
+    std::int64_t HostDayNs() override;
+    void HostWait(std::int64_t deadlineNs, bool wakeOnKey) override;
+    std::uint64_t HostPresent(std::uint64_t frame) override;
+    void HostSound(std::uint16_t hz, std::int64_t atNs) override;
+
     void Layout();
     void Present(const raster::PixelRect& changed);
-    void Pump(std::int64_t timeoutNs);
-    void PumpOnce(std::int64_t timeoutNs);
     void Handle(const SDL_Event& event);
-    void Enqueue(std::uint8_t code);
     void ToggleFullScreen();
-    std::uint64_t ElapsedMs() const;
 
     Speaker& speaker_;
     WindowOptions options_;
@@ -84,21 +80,13 @@ private:
     // For each picture pixel column and row of the window, the source pixel.
     std::vector<int> sourceX_, sourceY_;
 
-    std::int64_t startNs_ = 0;
     std::uint64_t shownGeneration_ = ~0ull;
     int shownCursorColumn_ = -1, shownCursorRow_ = -1;
     std::uint64_t nextBlinkFrame_ = 0;
 
     std::uint16_t lastKeyMod_ = 0;
-    bool held_ = false;
-    std::int64_t lastPumpNs_ = 0;
-    std::array<std::uint8_t, 256> keys_{};
-    std::size_t keyHead_ = 0;
-    std::size_t keyCount_ = 0;
-
-    std::int64_t lastTick_ = -1;
-    int sameTickReadings_ = 0;
     LocalClock localClock_;
+    X11Present x11_;
 };
 
 }  // namespace platform::window

@@ -5,6 +5,7 @@
 
 #include "console/timing.hpp"
 #include "platform/headless/headless_machine.hpp"
+#include "platform/pc_core_double.hpp"
 
 namespace {
 
@@ -184,34 +185,79 @@ TEST_F(Timing, KeyEndingALongWaitAfterAHoldStillReportsThePause) {
     EXPECT_EQ(state.PauseDetected, 1);
 }
 
-TEST_F(Timing, ShortWaitOrKeyMakesCalibratedPlusOneDelaysOfOneMs) {
+// Calibrated-plus-one delays of 1 ms, each followed by a look at the keys,
+// slept by the machine as one delay that a key ends.
+TEST_F(Timing, ShortWaitOrKeyIsOneSleepOfCalibratedPlusOneMs) {
     struct Case {
         std::int16_t ms, calibration;
-        std::uint64_t delays;
+        double lastsMs;
     };
-    const Case cases[] = {{30, 0, 31}, {0, 0, 1}, {74, 0, 75}, {30, 3, 40}, {5, 1, 7}};
+    const Case cases[] = {{30, 0, 31}, {0, 0, 1}, {74, 0, 75}, {30, 3, 40}, {5, 1, 7}, {20, -20, 1}};
     for (const auto& c : cases) {
         HeadlessMachine machine;
         console::ToolkitState st;
         st.DelayCalibration = c.calibration;
         console::Io local(machine, st);
         console::TimedWaitOrKey(local, c.ms);
-        EXPECT_EQ(machine.DelayCalls(), c.delays) << c.ms << "/" << c.calibration;
-        EXPECT_DOUBLE_EQ(machine.NowMs(), static_cast<double>(c.delays)) << c.ms;
+        EXPECT_EQ(machine.DelayCalls(), 1u) << c.ms << "/" << c.calibration;
+        EXPECT_DOUBLE_EQ(machine.NowMs(), c.lastsMs) << c.ms << "/" << c.calibration;
         EXPECT_EQ(machine.Readings(), 0u);
     }
 
-    pc.PushText("a");
+    pc.PushText("a");  // already waiting: the first millisecond still passes
     console::TimedWaitOrKey(io, 30);
-    EXPECT_EQ(pc.DelayCalls(), 1u);
+    EXPECT_DOUBLE_EQ(pc.NowMs(), 1);
     EXPECT_EQ(pc.KeysLeft(), 1u);
 
     HeadlessMachine later;
     console::ToolkitState st;
     console::Io local(later, st);
-    later.PushKeysAt(10, {'a'});
+    later.PushKeysAt(9.5, {'a'});  // seen after the tenth millisecond
     console::TimedWaitOrKey(local, 50);
-    EXPECT_EQ(later.DelayCalls(), 10u);
+    EXPECT_DOUBLE_EQ(later.NowMs(), 10);
+    EXPECT_EQ(later.KeysLeft(), 1u);
+}
+
+// On the shared core a short wait is one sleep of the host, whatever its length.
+TEST(TimingOnTheCore, AShortWaitOrKeyIsOneSleepAndALongWaitSleepsToItsEnd) {
+    testing_pc::CoreDouble pc;
+    console::ToolkitState st;
+    console::Io io(pc, st);
+    console::TimedWaitOrKey(io, 30);
+    EXPECT_EQ(pc.Waits().size(), 1u);
+    EXPECT_DOUBLE_EQ(pc.NowMs(), 31);
+
+    pc.ClearWaits();
+    console::TimedWait(io, 500);
+    EXPECT_LE(pc.Waits().size(), 2u);
+    EXPECT_NEAR(pc.NowMs(), 31 + 480, 11);
+}
+
+// A clock set during a long wait: the wait is not stretched, set back it
+// ends at the first reading after its sleep; set forward too, and the jump
+// reads as a held machine.
+TEST(TimingOnTheCore, AClockSetDuringALongWaitNeverStallsIt) {
+    struct Case {
+        const char* name;
+        double setToMs;
+        std::uint8_t pause;
+    };
+    constexpr double HalfPastNoon = 12.5 * 3600 * 1000;
+    const Case cases[] = {{"back 60 s", HalfPastNoon - 60'000, 0}, {"forward 3600 s", HalfPastNoon + 3'600'000, 1}};
+    for (const Case& c : cases) {
+        testing_pc::CoreDouble pc;
+        console::ToolkitState st;
+        console::Io io(pc, st);
+        pc.DayAt(0, HalfPastNoon);
+        pc.DayAt(300, c.setToMs + 300);
+        console::TimedWait(io, 1000);
+        EXPECT_LE(pc.NowMs(), 1000) << c.name;
+        EXPECT_EQ(st.PauseDetected, c.pause) << c.name;
+        // The next wait counts from the new time and lasts its length.
+        const double start = pc.NowMs();
+        console::TimedWait(io, 1000);
+        EXPECT_NEAR(pc.NowMs() - start, 980, 11) << c.name;
+    }
 }
 
 TEST_F(Timing, ToneSoundsOnlyWhenSoundIsOneAndNeverStops) {

@@ -14,7 +14,8 @@ using platform::KeyReader;
 
 // The terminal side: bytes typed but not read yet wait in the kernel.
 struct Terminal {
-    KeyReader reader;
+    platform::pc_core::KeyRing ring;
+    KeyReader reader{ring};
     std::string kernel;
     std::int64_t nowMs = 1000;
     int interrupts = 0;
@@ -34,9 +35,9 @@ struct Terminal {
     // The program reads every key as it comes (as a screen waiting for keys).
     std::vector<int> ReadAll() {
         std::vector<int> codes;
-        for (int guard = 0; guard < 100000 && (!kernel.empty() || reader.HasKey()); ++guard) {
-            if (!reader.HasKey()) Pump();
-            while (reader.HasKey()) codes.push_back(reader.Take());
+        for (int guard = 0; guard < 100000 && (!kernel.empty() || ring.HasKey()); ++guard) {
+            if (!ring.HasKey()) Pump();
+            while (ring.HasKey()) codes.push_back(ring.Take());
             ++nowMs;
         }
         return codes;
@@ -92,7 +93,7 @@ TEST(KeyReader, WhileNobodyReadsTheRingKeepsTheFirstKeysAndTheLast) {
     EXPECT_EQ(t.interrupts, 1);
 
     std::vector<int> codes;
-    while (t.reader.HasKey()) codes.push_back(t.reader.Take());
+    while (t.ring.HasKey()) codes.push_back(t.ring.Take());
     ASSERT_EQ(codes.size(), KeyReader::Capacity + 1);  // the Up arrow is two codes
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 'a'), static_cast<long>(KeyReader::Capacity - 1));
     EXPECT_EQ(codes[codes.size() - 2], 0);
@@ -105,20 +106,20 @@ TEST(KeyReader, TheKeyThatEndsAHoldIsSwallowed) {
     Terminal t;
     t.kernel = "a\x13" "bc\x1bOP";  // a, Ctrl+S, b ends the hold, c, F1
     t.Pump();
-    EXPECT_FALSE(t.reader.Held());
+    EXPECT_FALSE(t.ring.Held());
     std::vector<int> codes;
-    while (t.reader.HasKey()) codes.push_back(t.reader.Take());
+    while (t.ring.HasKey()) codes.push_back(t.ring.Take());
     EXPECT_EQ(codes, (std::vector<int>{'a', 'c', 0, 59}));
 
     t.kernel = "\x13";
     t.Pump();
-    EXPECT_TRUE(t.reader.Held());
+    EXPECT_TRUE(t.ring.Held());
     EXPECT_GT(t.reader.Budget(t.nowMs), 0u) << "a held machine must read on";
     t.kernel = std::string(300, 'a') + "\x13";  // fills the ring, then holds
     for (int i = 0; i < 20; ++i) t.Pump();
     t.nowMs += KeyReader::DrainAfterMs;
     t.Pump();
-    ASSERT_TRUE(t.reader.Held());
+    ASSERT_TRUE(t.ring.Held());
     EXPECT_EQ(t.reader.Budget(t.nowMs), 1u) << "the ring is full, yet the key that ends the hold must get in";
 }
 
