@@ -52,20 +52,9 @@ cleanup() {
 trap cleanup EXIT
 "$build/tools/seed/tmbseed" "$work/game" >/dev/null
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 screen_text() { tm capture-pane -p -t b; }
-
-wait_for() {  # pattern, seconds
-    local deadline=$(($(now_ms) + $2 * 1000))
-    until screen_text | grep -q -- "$1"; do
-        if [ "$(now_ms)" -gt "$deadline" ]; then
-            echo "run_all: gave up waiting for \"$1\"; the screen was:" >&2
-            screen_text >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-}
+wait_name=run_all
+. "$here/scripts/lib/pane_wait.sh"
 
 io_field() { awk -v f="$1:" '$1 == f { print $2 }' /proc/"$pid"/io; }
 pane_bytes() { stat -c %s "$work/pane.out"; }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Wake-ups per second of each waiting screen against its floor, and the fall
-# pace of a level while the clock is set back or forward; run by hand:
-#   bench/wakeups/run.sh [build dir]        (default: build)
+# pace of a level while the clock is set back or forward; run by hand.
+# Usage: bench/wakeups/run.sh [build dir]        (default: build)
 # The terminal runs in an 80 x 25 tmux pane, the window on a private Xvfb,
 # both without a sound device. For each screen, over BENCH_SECONDS (6):
 #   wake-ups/s  voluntary switches of all the game's threads (task_stats)
@@ -18,6 +18,7 @@
 # the clock is set back 60 s, and forward 3600 s.
 # Each figure is the median of BENCH_ROUNDS (3) rounds.
 set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
 
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
@@ -37,19 +38,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 screen_text() { tm capture-pane -p -t b; }
-wait_for() {  # pattern, seconds
-    local deadline=$(($(now_ms) + $2 * 1000))
-    until screen_text | grep -q -- "$1"; do
-        if [ "$(now_ms)" -gt "$deadline" ]; then
-            echo "wakeups: gave up waiting for \"$1\"; the screen was:" >&2
-            screen_text >&2
-            exit 1
-        fi
-        sleep 0.05
-    done
-}
+wait_name=wakeups
+. "$here/scripts/lib/pane_wait.sh"
 syscw() { awk '$1 == "syscw:" { print $2 }' /proc/"$1"/io; }
 # "wake-ups/s writes/s" of process $1 over $seconds.
 sample() {
