@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ namespace platform::window {
 namespace {
 
 SDL_Window* openWindow = nullptr;
+pid_t programPid = 0;
 char displayLostLine[256] = "";
 
 bool Named(const char* variable) {
@@ -42,6 +44,13 @@ void ShowBox(const char* line) {
 const bool reportInstalled = (SetFatalReport(ShowBox), true);
 
 [[noreturn]] void EndForLostDisplay() {
+    // SDL shows a message box on X11 from a child process of its own, which
+    // finds the loss too: the program's own process says it, once.
+    if (getpid() != programPid) _exit(DisplayLostStatus);
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set()) {
+        for (;;) pause();
+    }
     const ssize_t ignored = write(2, displayLostLine, std::strlen(displayLostLine));
     (void)ignored;
     RemovePendingTemporary();
@@ -55,6 +64,7 @@ int OnXConnectionLost(void*) { EndForLostDisplay(); }
 
 // Xlib as SDL loaded it, so the programs need no link to it of their own.
 void WatchX11Connection() {
+    programPid = getpid();
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib == nullptr) return;
     using Handler = int (*)(void*);

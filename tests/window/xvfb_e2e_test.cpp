@@ -75,6 +75,13 @@ public:
         }
     }
     const std::string& Display() const { return display_; }
+    // The server goes away, as when a desktop session ends under a program.
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 
 private:
     // Runs Xvfb on `display` (nullptr: one it picks); the number it reports
@@ -382,6 +389,44 @@ TEST_F(WindowE2e, ClosingTheWindowEndsTheGameAtOnceAndLeavesTheFiles) {
     EXPECT_EQ(game.Errors(), "");
     // Nothing written, nothing left behind.
     EXPECT_EQ(FolderContents(folder.Path()), before);
+}
+
+// The display lost in a level, and while a runtime error's message box is
+// up (SDL draws the box from a child process, which loses it too): one line
+// of ours, said once, and the status kept for a lost display.
+TEST_F(WindowE2e, LosingTheDisplayEndsWithOneLineOfOurs) {
+    for (const bool withBox : {false, true}) {
+        SCOPED_TRACE(withBox ? "message box up" : "in a level");
+        if (!server) server.emplace();
+        ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+        WindowProgram game(GameBinary, folder.Path(), server->Display());
+        ASSERT_TRUE(game.HasWindow()) << game.Errors();
+        ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 23, 25, U"F2", 11); })) << game.Errors();
+        game.Keys("Return");
+        ASSERT_TRUE(game.WaitFor(MenuIsUp));
+        game.Keys("Return");
+        ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 22, 12, U"Choose the level (1-20): ", 11); }));
+        game.Keys("1 Return");
+        ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 2, 1, U" Level: ", 4); }));
+        std::string expected;
+        if (withBox) {
+            std::filesystem::remove(folder.Path() / "tmbPfile.dat");
+            game.Keys("Escape");
+            expected = "Runtime error 2: tmbPfile.dat: file not found\n";
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (game.Errors() != expected && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(50ms);
+            ASSERT_EQ(game.Errors(), expected);
+            std::this_thread::sleep_for(1s);  // the box comes up
+            ASSERT_FALSE(game.Ended()) << "the box waits for the player";
+        }
+        const std::string display = server->Display();
+        server->Stop();
+        server.reset();
+        ASSERT_TRUE(game.Ended(5s)) << "still running without its display";
+        EXPECT_EQ(game.Status(), 69);
+        EXPECT_EQ(game.Errors(), expected + "tumbgame: lost the display " + display + "; the program ends\n");
+    }
 }
 
 TEST_F(WindowE2e, CleanToolMenuAndEnd) {
