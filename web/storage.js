@@ -22,17 +22,12 @@ window.TumbarokStorage = (function () {
   const held = new Map();    // lock name -> its release
 
   // --- what the page says about the storage ----------------------------------
-  let note = null;
+  // In the bar below the picture, which makes room for it.
+  const note = document.getElementById('storage-note');
   function Say(text) {
-    if (!note) {
-      note = document.createElement('p');
-      note.id = 'storage-note';
-      note.setAttribute('role', 'status');
-      const links = document.getElementById('links');
-      links.insertBefore(note, links.firstChild);
-    }
     note.textContent = text;
-    window.dispatchEvent(new Event('resize')); // the picture makes room
+    note.hidden = false;
+    window.dispatchEvent(new Event('resize'));
   }
 
   // --- IndexedDB ---------------------------------------------------------------
