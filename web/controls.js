@@ -235,7 +235,9 @@ window.TumbarokControls = (function () {
     let box;
     if (!touchMode || ended) {
       const w = Math.max(1, Math.min(width, room * 4 / 3));
-      box = { w, left: (width - w) / 2, top: Math.max(0, (room - w * 3 / 4) / 2) };
+      // On a touch screen the end box stands where the keys did.
+      const top = touchMode ? 0 : Math.max(0, (room - w * 3 / 4) / 2);
+      box = { w, left: (width - w) / 2, top };
     } else {
       // Keys on both sides or below, whichever leaves the larger picture.
       const besideW = Math.min(width - 2 * PadNeed, room * 4 / 3);
