@@ -82,6 +82,7 @@ window.TumbarokControls = (function () {
     bar: document.getElementById('bar'),
     full: document.getElementById('full-screen'),
     leaveHint: document.getElementById('leave-hint'),
+    ended: document.getElementById('ended'),
   };
   const buttons = new Map();
   let send = () => {};      // set by the page: hands a key event to the running program
@@ -131,7 +132,8 @@ window.TumbarokControls = (function () {
   }
 
   function OfferKeys() {
-    const offered = new Set(screen && touchMode ? screen.keys : []);
+    // An ended run reads no keys: its box takes their room.
+    const offered = new Set(screen && touchMode && page.ended.hidden ? screen.keys : []);
     for (const [name, b] of buttons) {
       b.hidden = !offered.has(name);
       // Keeps the cross in shape: an arrow not read here leaves its place.
@@ -228,11 +230,14 @@ window.TumbarokControls = (function () {
   // --- layout: the largest 4:3 picture, the keys beside or below it ----------
   function Layout() {
     const width = window.innerWidth, height = window.innerHeight;
-    const room = height - page.bar.offsetHeight;
+    const ended = page.ended.hidden ? 0 : page.ended.offsetHeight + 2 * KeyGap;
+    const room = Math.max(1, height - page.bar.offsetHeight - ended);
     let box;
-    if (!touchMode) {
+    if (!touchMode || ended) {
       const w = Math.max(1, Math.min(width, room * 4 / 3));
-      box = { w, left: (width - w) / 2, top: Math.max(0, (room - w * 3 / 4) / 2) };
+      // On a touch screen the end box stands where the keys did.
+      const top = touchMode ? 0 : Math.max(0, (room - w * 3 / 4) / 2);
+      box = { w, left: (width - w) / 2, top };
     } else {
       // Keys on both sides or below, whichever leaves the larger picture.
       const besideW = Math.min(width - 2 * PadNeed, room * 4 / 3);
@@ -255,6 +260,7 @@ window.TumbarokControls = (function () {
       SizeKeys(page.pad, 9, 3);
       SizeKeys(page.actions, offered + 1 + (page.typing.hidden ? 0 : 3), 0); // Backspace is two wide
     }
+    if (ended) page.ended.style.top = box.top + box.w * 3 / 4 + KeyGap + 'px';
     const s = page.canvas.style;
     s.width = box.w + 'px';
     s.height = box.w * 3 / 4 + 'px';
@@ -283,6 +289,8 @@ window.TumbarokControls = (function () {
   }
 
   window.addEventListener('resize', Layout);
+  // The end box grows with the reset offer's question.
+  if (window.ResizeObserver) new ResizeObserver(() => Layout()).observe(page.ended);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', Layout);
 
   // --- full screen -------------------------------------------------------------
@@ -306,6 +314,7 @@ window.TumbarokControls = (function () {
     KeyNumber,
     KeptFromBrowser,
     Showing,
+    OfferKeys,
     LeavePicture,
     SetTouchMode,
     Layout,

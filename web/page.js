@@ -225,11 +225,13 @@
     endedError.textContent = errors;
     endedError.hidden = errors === '';
     ended.hidden = false;
+    Controls.OfferKeys();
     again.focus();
   }
 
   function Start() {
     ended.hidden = true;
+    Controls.OfferKeys();
     const host = NewRun();
     run = host;
     window.tumbarok = host; // for the tests and the curious
@@ -261,6 +263,7 @@
     endedText.textContent = program + '.js could not be loaded.';
     again.hidden = true;
     ended.hidden = false;
+    Controls.OfferKeys();
   };
   document.body.appendChild(script);
 })();

@@ -22,17 +22,12 @@ window.TumbarokStorage = (function () {
   const held = new Map();    // lock name -> its release
 
   // --- what the page says about the storage ----------------------------------
-  let note = null;
+  // In the bar below the picture, which makes room for it.
+  const note = document.getElementById('storage-note');
   function Say(text) {
-    if (!note) {
-      note = document.createElement('p');
-      note.id = 'storage-note';
-      note.setAttribute('role', 'status');
-      const links = document.getElementById('links');
-      links.insertBefore(note, links.firstChild);
-    }
     note.textContent = text;
-    window.dispatchEvent(new Event('resize')); // the picture makes room
+    note.hidden = false;
+    window.dispatchEvent(new Event('resize'));
   }
 
   // --- IndexedDB ---------------------------------------------------------------
@@ -168,6 +163,11 @@ window.TumbarokStorage = (function () {
   }
 
   // --- the program's side --------------------------------------------------------
+  // The program goes on in a task of its own, not in a promise's reaction:
+  // an exit there unwinds as an exception, which the page expects as an
+  // error event (page.js), not as a rejected promise.
+  const Resume = (wakeUp, value) => setTimeout(() => wakeUp(value), 0);
+
   // The host's storage calls (platform/browser/library.js).
   function Attach(host) {
     host.storageBroken = false;
@@ -180,7 +180,7 @@ window.TumbarokStorage = (function () {
         done = true;
         clearTimeout(timer);
         if (!ok) Say("The browser's storage refused " + name + (why ? ' (' + why + ')' : '') + '.');
-        wakeUp(ok ? 0 : 1);
+        Resume(wakeUp, ok ? 0 : 1);
       };
       const timer = setTimeout(() => finish(false, 'no answer'), StoreTimeoutMs);
       if (host.storageBroken) return finish(false, 'the storage could not be opened');
@@ -203,7 +203,7 @@ window.TumbarokStorage = (function () {
           "): this tab's own copy is saved instead.");
       });
       if (!navigator.locks) {
-        refresh().then(() => wakeUp(0));
+        refresh().then(() => Resume(wakeUp, 0));
         return;
       }
       const abort = new AbortController();
@@ -212,11 +212,11 @@ window.TumbarokStorage = (function () {
         clearTimeout(timer);
         return new Promise((release) => {
           held.set(lockName, release);
-          refresh().then(() => wakeUp(1));
+          refresh().then(() => Resume(wakeUp, 1));
         });
       }).catch(() => {
         clearTimeout(timer);
-        if (!held.has(lockName)) refresh().then(() => wakeUp(0));
+        if (!held.has(lockName)) refresh().then(() => Resume(wakeUp, 0));
       });
     };
 

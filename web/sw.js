@@ -30,11 +30,17 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
+// Only the set's files are answered here; any other request goes to the
+// network as if there were no worker, so a failure is the browser's own.
+const Kept = new Set(Files.map((file) => new URL(file, self.location).href));
+
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  // "?tmbclean" is the same page.
+  const url = new URL(request.url);
+  url.search = ''; // "?tmbclean" is the same page
+  if (request.method !== 'GET' || !Kept.has(url.href)) return;
   event.respondWith(caches.open(CacheName)
     .then((cache) => cache.match(request, { ignoreSearch: true }))
-    .then((kept) => kept || fetch(request)));
+    .then((kept) => kept || fetch(request))
+    .catch(() => Response.error()));
 });

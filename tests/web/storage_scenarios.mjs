@@ -195,7 +195,7 @@ export function StorageScenarios({ ScoreAPoint, site }) {
 
         await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null,
           { timeout: 20000 });
-        Check(/new version of the game is ready/.test(await page.$eval('#links', (e) => e.innerText)),
+        Check(/new version of the game is ready/.test(await page.$eval('#storage-note', (e) => e.innerText)),
           'the page says an update waits');
         const fresh = await browser.newPage();
         await page.close();
@@ -234,7 +234,7 @@ export function StorageScenarios({ ScoreAPoint, site }) {
         await page.reload();
         const ended = await EndedText(page);
         Check(/Runtime error 100: tumblang\.dat: read past the end of the file/.test(ended), `${what}: the error: ${ended}`);
-        if (note) Check(note.test(await page.$eval('#links', (e) => e.innerText)), `${what}: the note`);
+        if (note) Check(note.test(await page.$eval('#storage-note', (e) => e.innerText)), `${what}: the note`);
         // Starting again alone does not help; the reset asks first.
         await page.click('#again');
         Check(/Runtime error 100/.test(await EndedText(page)), `${what}: the error again`);
@@ -263,7 +263,7 @@ export function StorageScenarios({ ScoreAPoint, site }) {
         request.onerror = () => resolve('failed');
       }));
       Check(result === 'deleted', `the delete went through: ${result}`);
-      await page.waitForFunction(() => /stored files were deleted/.test(document.getElementById('links').innerText),
+      await page.waitForFunction(() => /stored files were deleted/.test(document.getElementById('storage-note').innerText),
         { timeout: 5000 }).catch(() => { throw new Failure('the page did not say the storage was deleted'); });
       // The next save starts the storage afresh with its file.
       await page.bringToFront();

@@ -108,8 +108,9 @@ async function CheckFits(page, device) {
     const root = document.documentElement;
     return {
       picture: box(document.getElementById('screen')),
-      others: [...document.querySelectorAll('button, a, input, #bar > span')].filter(shown)
-        .map((e) => ({ name: e.getAttribute('aria-label') || e.textContent || e.id, key: !!e.closest('.keys'), ...box(e) })),
+      others: [...document.querySelectorAll('button, a, input, #bar > span, #ended, #storage-note')].filter(shown)
+        .map((e) => ({ name: e.getAttribute('aria-label') || (e.matches('p, div') ? e.id : e.textContent) || e.id,
+          key: !!e.closest('.keys'), ...box(e) })),
       width: innerWidth, height: innerHeight, scrollWidth: root.scrollWidth, scrollHeight: root.scrollHeight,
       touchAction: [getComputedStyle(document.getElementById('screen')).touchAction, getComputedStyle(document.body).touchAction],
       overscroll: getComputedStyle(document.body).overscrollBehaviorY,
@@ -233,6 +234,14 @@ export const TouchScenarios = {
     await WaitFor(page, 'the menu with the first item red', (g) => g.At(21, 11).fg === 4);
     await Tap(page, '9');
     Check(/reset tool has ended/.test(await EndedText(page)), 'the tool ended by touch');
+    // The end box takes the keys' room, clear of the picture, and works by touch.
+    await CheckFits(page, 'phone-portrait, ended');
+    Check((await OfferedKeys(page)).length === 0, 'no on-screen keys once the tool has ended');
+    const [x, y] = await CentreOf(page, '#ended button', 'Start again');
+    await page.touchscreen.tap(x, y);
+    await WaitFor(page, 'the reset menu again', InResetMenu);
+    await ExpectKeys(page, 'resetMenu');
+    await CheckFits(page, 'phone-portrait, again');
   },
 
   // The game keeps Tab; Shift+Tab, which it never reads, leaves the picture
