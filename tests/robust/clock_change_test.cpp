@@ -50,7 +50,9 @@ TEST(ClockChange, TheBlockFallsOnWhenTheClockIsSetBackOrForward) {
         Pane pane;
         pane.Start(folder, robust::GameBinary, 80, 25,
                    std::string("export LD_PRELOAD=") + FakeTimeLibrary + " FAKETIME_TIMESTAMP_FILE=" + setting.string() +
-                       " FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1;");
+                       " FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1"
+                       // A sanitizer build wants its runtime first; the preload goes before it.
+                       " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0;");
         ASSERT_TRUE(robust::ToPlay(pane)) << offset;
         const int before = Changes(pane, 4);
         std::ofstream(setting) << offset << "\n";
