@@ -17,7 +17,7 @@ import {
   ToMenu, WaitFor, sleep,
 } from './page_driver.mjs';
 import {
-  AudioClockRuns, NeedAudioClock, RecordAudio, ScoreAPoint, SeeSquare, SquareColumn, SquareRow, ZeroStoredScores,
+  AudioClockRuns, NeedAudioClock, PlayToAPoint, RecordAudio, SeeSquare, SquareColumn, SquareRow, ZeroStoredScores,
 } from './player.mjs';
 import { TouchScenarios } from './touch.mjs';
 import { StorageScenarios } from './storage_scenarios.mjs';
@@ -117,11 +117,7 @@ const Scenarios = {
     await page.reload();
     await WaitFor(page, 'the title prompt', TitlePrompt('en'));
     await ToMenu(page);
-    await page.keyboard.press('Enter');
-    await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
-    await page.keyboard.type('10');
-    await page.keyboard.press('Enter');
-    await ScoreAPoint(page, 90000);
+    await PlayToAPoint(page);
     await Keep(page, 'level');
     await page.keyboard.press('Escape');
     const list = await WaitFor(page, 'the score list', (s) => s.Shows(44, 21, '       + Addumerix + '), 20000);
@@ -328,7 +324,7 @@ const Scenarios = {
 
 // Each module of scenarios adds its own here.
 Object.assign(Scenarios, TouchScenarios);
-Object.assign(Scenarios, StorageScenarios({ ScoreAPoint, site }));
+Object.assign(Scenarios, StorageScenarios({ PlayToAPoint, site }));
 
 if (!(scenario in Scenarios)) {
   console.error(`usage: browser.mjs SITE_DIR (${Object.keys(Scenarios).join('|')})`);

@@ -115,6 +115,15 @@ async function Move(page, steer, key, from, to, row) {
   return 0;
 }
 
+// From the menu: Addumerix at level 10, played until a point shows.
+export async function PlayToAPoint(page) {
+  await page.keyboard.press('Enter');
+  await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
+  await page.keyboard.type('10');
+  await page.keyboard.press('Enter');
+  return ScoreAPoint(page, 90000);
+}
+
 // The stored addition list with every score 0, so that one point earns a place.
 export async function ZeroStoredScores(page) {
   await page.evaluate(() => new Promise((resolve, reject) => {

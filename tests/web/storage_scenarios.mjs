@@ -74,7 +74,7 @@ function CopySite(site) {
   return copy;
 }
 
-export function StorageScenarios({ ScoreAPoint, site }) {
+export function StorageScenarios({ PlayToAPoint, site }) {
   return {
     // Four tabs opened before any of them saves, each changing another file;
     // no save undoes another tab's.
@@ -116,11 +116,7 @@ export function StorageScenarios({ ScoreAPoint, site }) {
       // page saves a result.
       await page.bringToFront();
       await ToMenu(page);
-      await page.keyboard.press('Enter');
-      await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
-      await page.keyboard.type('10');
-      await page.keyboard.press('Enter');
-      await ScoreAPoint(page, 90000);
+      await PlayToAPoint(page);
       await page.keyboard.press('Escape');
       await WaitFor(page, 'the score list', (s) => s.Shows(44, 21, '       + Addumerix + '), 20000);
       await page.keyboard.type('Web Tester');

@@ -367,17 +367,26 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> FolderContents(co
     return files;
 }
 
+// From the title through the menu and the level choice into a level-1 game.
+::testing::AssertionResult StartLevelOne(WindowProgram& game) {
+    if (!game.WaitFor([](const auto& s) { return Shows(s, 23, 25, U"F2", 11); }))
+        return ::testing::AssertionFailure() << "no title: " << game.Errors();
+    game.Keys("Return");
+    if (!game.WaitFor(MenuIsUp)) return ::testing::AssertionFailure() << "no menu";
+    game.Keys("Return");
+    if (!game.WaitFor([](const auto& s) { return Shows(s, 22, 12, U"Choose the level (1-20): ", 11); }))
+        return ::testing::AssertionFailure() << "no level choice";
+    game.Keys("1 Return");
+    if (!game.WaitFor([](const auto& s) { return Shows(s, 2, 1, U" Level: ", 4); }))
+        return ::testing::AssertionFailure() << "no level";
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(WindowE2e, ClosingTheWindowEndsTheGameAtOnceAndLeavesTheFiles) {
     const auto before = FolderContents(folder.Path());
     WindowProgram game(GameBinary, folder.Path(), server->Display());
     ASSERT_TRUE(game.HasWindow()) << game.Errors();
-    ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 23, 25, U"F2", 11); })) << game.Errors();
-    game.Keys("Return");
-    ASSERT_TRUE(game.WaitFor(MenuIsUp));
-    game.Keys("Return");
-    ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 22, 12, U"Choose the level (1-20): ", 11); }));
-    game.Keys("1 Return");
-    ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 2, 1, U" Level: ", 4); }));
+    ASSERT_TRUE(StartLevelOne(game));
 
     // In the middle of a level, and during a hold too, where it waits for a key.
     game.Keys("Pause");
@@ -401,13 +410,7 @@ TEST_F(WindowE2e, LosingTheDisplayEndsWithOneLineOfOurs) {
         ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
         WindowProgram game(GameBinary, folder.Path(), server->Display());
         ASSERT_TRUE(game.HasWindow()) << game.Errors();
-        ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 23, 25, U"F2", 11); })) << game.Errors();
-        game.Keys("Return");
-        ASSERT_TRUE(game.WaitFor(MenuIsUp));
-        game.Keys("Return");
-        ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 22, 12, U"Choose the level (1-20): ", 11); }));
-        game.Keys("1 Return");
-        ASSERT_TRUE(game.WaitFor([](const auto& s) { return Shows(s, 2, 1, U" Level: ", 4); }));
+        ASSERT_TRUE(StartLevelOne(game));
         std::string expected;
         if (withBox) {
             std::filesystem::remove(folder.Path() / "tmbPfile.dat");
