@@ -1,42 +1,119 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // tumbgame: the game program.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/enlarge_request.hpp"
 #include "console/language_file.hpp"
 #include "game/flow/program.hpp"
+#include "game/replay/recorder.hpp"
+#include "game/replay/watch.hpp"
 #include "platform/command_line.hpp"
 #include "platform/front_ends/front_ends.hpp"
+#include "platform/whole_file.hpp"
 
 namespace {
 
 constexpr const char* HelpIntro =
     "Usage: tumbgame [--terminal | --window]\n"
+    "       tumbgame --replay FILE [--check | --terminal | --window]\n"
     "       tumbgame --help | --version\n"
     "Tumbarok, an arithmetic puzzle: land each falling numbered block on two others\n"
     "as their sum, difference, product or quotient.\n"
     "tumbgame plays in the current folder; the launcher 'tumbarok' prepares the\n"
-    "player's game folder (~/.local/share/tumbarok) and plays there.\n\n";
+    "player's game folder (~/.local/share/tumbarok) and plays there.\n\n"
+    "Replays:\n"
+    "  --replay FILE  plays a recorded game again: Esc stops, Space pauses,\n"
+    "                 Right doubles the speed, Left halves it; nothing is saved\n"
+    "  --check        replays it without a screen as fast as it can and prints\n"
+    "                 its variant, level and score\n";
 
 constexpr const char* HelpFiles =
     "Files, in the current folder (names matched without regard to case):\n"
     "  tumblang.dat   the language, one byte: 1 Dutch, 2 Spanish, 3 English,\n"
     "                 4 German, 5 Frisian (needed to start)\n"
     "  tmbPfile.dat tmbmfile.dat tmbKfile.dat tmbDfile.dat\n"
-    "                 the score lists of +, -, x and :\n\n";
+    "                 the score lists of +, -, x and :\n"
+    "  tmbPlast.rec tmbmlast.rec tmbKlast.rec tmbDlast.rec\n"
+    "                 the last game of each variant, recorded\n"
+    "  tmbPbest.rec tmbmbest.rec tmbKbest.rec tmbDbest.rec\n"
+    "                 the game of each list's best result\n\n"
+    "Exit status of --replay (besides those below):\n"
+    "  65   not a recording this program can play (damaged, cut short,\n"
+    "       too large, or of another format)\n"
+    "  66   the file cannot be read\n"
+    "  67   the replay left the recorded game (--check says where)\n\n";
+
+void PrintLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::fprintf(stderr, "tumbgame: %s\n", line.c_str());
+}
+
+int Replay(const platform::CommandLine& line) {
+    using namespace game::replay;
+    std::vector<std::uint8_t> bytes;
+    std::string problem;
+    const platform::WholeRead read = platform::ReadWholeFile(line.replay, MaxRecordingBytes, bytes, problem);
+    if (read != platform::WholeRead::Read) {
+        std::fprintf(stderr, "tumbgame: %s: %s\n", line.replay.c_str(), problem.c_str());
+        return read == platform::WholeRead::TooLarge ? NotARecordingStatus : UnreadableStatus;
+    }
+    static Recording recording;
+    problem = DecodeRecording(bytes, recording);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "tumbgame: %s: %s\n", line.replay.c_str(), problem.c_str());
+        return NotARecordingStatus;
+    }
+    if (line.check) {
+        const ReplayResult result = CheckRecording(recording);
+        if (!result.Diverged.empty()) {
+            std::fprintf(stderr, "tumbgame: %s: diverged: %s\n", line.replay.c_str(), result.Diverged.c_str());
+            return DivergedStatus;
+        }
+        std::printf("%s: %s, %u inputs: as recorded\n", line.replay.c_str(),
+                    DescribeResult(recording.Variant, result.Level, result.Score).c_str(), result.Inputs);
+        return 0;
+    }
+    static std::string diverged;
+    const int status = platform::RunOnFrontEnd("tumbgame", "game", line.frontEnd, [](platform::Machine& pc) {
+        console::AskToEnlargeIn(pc, recording.Language);
+        try {
+            const ReplayResult result = PlayRecording(pc, recording, platform::replay::ReplayPace::AsRecorded);
+            diverged = result.Diverged;
+            // The last screen stays until the viewer has seen it.
+            pc.Showing(platform::ScreenKind::AnyKey, recording.Language);
+            if (pc.ReadKey() == 0) pc.ReadKey();
+        } catch (const platform::replay::ReplayDiverged& e) {
+            diverged = e.what();
+        } catch (const platform::replay::ReplayStopped&) {
+        }
+        pc.NoSound();
+    });
+    if (status != 0) return status;
+    if (!diverged.empty()) {
+        std::fprintf(stderr, "tumbgame: %s: diverged: %s\n", line.replay.c_str(), diverged.c_str());
+        return DivergedStatus;
+    }
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const platform::CommandLine line = platform::ParseCommandLine(argc, argv);
+    const platform::CommandLine line = platform::ParseCommandLine(argc, argv, platform::Replays::Taken);
     if (const auto status = platform::AnswerInsteadOfRunning(line, "tumbgame", HelpIntro, HelpFiles)) return *status;
+    if (!line.replay.empty()) return Replay(line);
 
     static game::ProgramState state;
+    static game::replay::Recorder recorder;
+    state.Recorder = &recorder;
     // The language file comes first: a missing one ends the program before
     // anything is drawn, terminal, window or neither.
     console::ReadLanguageFile(state.Language);
-    return platform::RunOnFrontEnd("tumbgame", "game", line.frontEnd, [](platform::Machine& pc) {
+    const int status = platform::RunOnFrontEnd("tumbgame", "game", line.frontEnd, [](platform::Machine& pc) {
         console::AskToEnlargeIn(pc, state.Language);
         game::RunProgram(pc, state);
     });
+    PrintLines(recorder.Problems());
+    return status;
 }

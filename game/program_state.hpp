@@ -13,6 +13,8 @@
 
 namespace game {
 
+class GameRecorder;
+
 // The PC's keys and colours, as every screen of the game says them.
 namespace Key = console::Key;
 namespace Colour = console::Colour;
@@ -45,6 +47,8 @@ struct ProgramState : console::ToolkitState {
     std::uint16_t SlowLevelCount = 0;
     std::uint8_t ScreenReadBackFailed = 0;
     console::ScreenSnapshot ScreenSnapshot;
+    // Keeps each game's inputs (none in tests that do not set it).
+    GameRecorder* Recorder = nullptr;
 };
 
 }  // namespace game

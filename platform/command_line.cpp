@@ -13,11 +13,30 @@
 
 namespace platform {
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+CommandLine ParseCommandLine(std::span<const std::string_view> args, Replays replays) {
     CommandLine line;
-    bool help = false, version = false, terminal = false, window = false;
-    for (const std::string_view arg : args) {
-        if (arg == "--help" || arg == "-h") {
+    bool help = false, version = false, terminal = false, window = false, replay = false;
+    const auto fault = [&](std::string problem) {
+        if (line.problem.empty()) line.problem = std::move(problem);
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (replays == Replays::Taken && (arg == "--replay" || arg.starts_with("--replay="))) {
+            if (replay) fault("--replay given twice");
+            replay = true;
+            if (arg == "--replay") {
+                if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--")) {
+                    fault("--replay needs the recording's file");
+                    continue;
+                }
+                line.replay = std::string(args[++i]);
+            } else {
+                line.replay = std::string(arg.substr(9));
+                if (line.replay.empty()) fault("--replay needs the recording's file");
+            }
+        } else if (replays == Replays::Taken && arg == "--check") {
+            line.check = true;
+        } else if (arg == "--help" || arg == "-h") {
             help = true;
         } else if (arg == "--version") {
             version = true;
@@ -34,7 +53,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
             }
         }
     }
-    if (line.problem.empty() && terminal && window) line.problem = "--terminal and --window exclude each other";
+    if (terminal && window) fault("--terminal and --window exclude each other");
+    if (line.check && !replay) fault("--check needs --replay FILE");
     if (!line.problem.empty()) {
         line.action = Action::UsageError;
         return line;
@@ -44,10 +64,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     return line;
 }
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
+CommandLine ParseCommandLine(int argc, const char* const* argv, Replays replays) {
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return ParseCommandLine(args);
+    return ParseCommandLine(args, replays);
 }
 
 std::string UsageErrorLine(std::string_view program, const CommandLine& line) {
@@ -59,6 +79,8 @@ std::string UsageErrorLine(std::string_view program, const CommandLine& line) {
     text += " --help')\n";
     return text;
 }
+
+std::string_view ProgramVersion() { return TUMBAROK_VERSION; }
 
 std::string VersionText(std::string_view program) {
     return "Tumbarok " TUMBAROK_VERSION "\n" + std::string(program) + ", " TUMBAROK_BUILD "\n";

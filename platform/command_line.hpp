@@ -26,15 +26,22 @@ struct CommandLine {
     Action action = Action::Run;
     FrontEnd frontEnd = FrontEnd::Automatic;
     std::string problem;  // for UsageError: what was wrong, e.g. "unknown option '--x'"
+    std::string replay;   // --replay FILE: the recording to play
+    bool check = false;   // --check: replay it without a screen and compare
 };
 
+// The game takes --replay FILE and --check; the tool does not.
+enum class Replays { Refused, Taken };
+
 // `args` without the program name.
-CommandLine ParseCommandLine(std::span<const std::string_view> args);
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+CommandLine ParseCommandLine(std::span<const std::string_view> args, Replays replays = Replays::Refused);
+CommandLine ParseCommandLine(int argc, const char* const* argv, Replays replays = Replays::Refused);
 
 // The one line for stderr after a usage error, pointing to --help.
 std::string UsageErrorLine(std::string_view program, const CommandLine& line);
 
+// "2.42".
+std::string_view ProgramVersion();
 // "Tumbarok 2.42" and a line naming the build.
 std::string VersionText(std::string_view program);
 

@@ -22,12 +22,20 @@ namespace {
 
 CleanupHook cleanupHook = nullptr;
 SavedHook savedHook = nullptr;
+SavedHook removedHook = nullptr;
 FatalReportHook reportHook = nullptr;
 
 }  // namespace
 
 void SetFatalCleanup(CleanupHook hook) { cleanupHook = hook; }
 void SetSavedHook(SavedHook hook) { savedHook = hook; }
+void NotifySaved(const char* name) {
+    if (savedHook) savedHook(name);
+}
+void SetRemovedHook(SavedHook hook) { removedHook = hook; }
+void NotifyRemoved(const char* name) {
+    if (removedHook) removedHook(name);
+}
 void SetFatalReport(FatalReportHook hook) { reportHook = hook; }
 
 void FatalIoError(int code, std::string_view file, std::string_view what) {

@@ -43,6 +43,11 @@ void SetFatalReport(FatalReportHook hook);
 // writes it through to the browser's storage there).
 using SavedHook = void (*)(const char* name);
 void SetSavedHook(SavedHook hook);
+// Calls it, for files written whole without RecordFile (whole_file.hpp).
+void NotifySaved(const char* name);
+// Runs after a file has been removed, with its name.
+void SetRemovedHook(SavedHook hook);
+void NotifyRemoved(const char* name);
 
 // The name under which `name` exists in the working directory, or `name`
 // itself when no file matches. Among several names that match without

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/machine.hpp"
 
+#include <chrono>
+
 namespace platform {
 
 void RandomSource::Seed(std::uint64_t seed) {
@@ -30,7 +32,12 @@ void Machine::DelayOrKey(std::uint16_t ms) {
 
 void Machine::Randomize() {
     const TimeOfDay t = GetTime();
-    random_->Seed(static_cast<std::uint64_t>(HundredthsOfDay(t)));
+    owner_->random_->Seed(static_cast<std::uint64_t>(HundredthsOfDay(t)));
+}
+
+std::int64_t Machine::ElapsedMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 // (TerminalMachine), the window (window::WindowMachine, SDL2), the web page
 // (BrowserMachine, Emscripten) and the headless test double
 // (HeadlessMachine). The first three share the PC's behaviour in
-// pc_core::PcCore and add only their host side.
+// pc_core::PcCore and add only their host side. Two more stand in front of
+// one of those and draw on its screen: replay::RecordingMachine notes the
+// game's inputs, replay::ReplayMachine gives them back.
 #pragma once
 
 #include <cstdint>
@@ -68,13 +70,16 @@ enum class ScreenKind : std::uint8_t { Title, Menu, Info, LevelChoice, Play, Nam
 class Machine {
 public:
     Machine() = default;
+    // A machine in front of `behind`: the same screen, console and random
+    // generator, so what the game draws shows on `behind`.
+    explicit Machine(Machine* behind) : owner_(behind->owner_) {}
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
     virtual ~Machine() = default;
 
-    TextScreen& Screen() { return screen_; }
-    const TextScreen& Screen() const { return screen_; }
-    TextConsole& Console() { return console_; }
+    TextScreen& Screen() { return owner_->screen_; }
+    const TextScreen& Screen() const { return owner_->screen_; }
+    TextConsole& Console() { return owner_->console_; }
 
     // Keyboard: one code per call; keys without a character give 0 and then
     // their PC scan code.
@@ -106,13 +111,20 @@ public:
     // A screen that reads `screen`'s keys is on show, in `language`.
     virtual void Showing(ScreenKind /*screen*/, std::uint8_t /*language*/) {}
 
+    // Milliseconds on a clock that only goes forward, for pacing a replay
+    // like the game it records. Not for the game: its time is GetTime's.
+    virtual std::int64_t ElapsedMs();
+
     // Random(n) and seeding from the clock.
     void Randomize();
-    int Random(int n) { return random_->Next(n); }
+    int Random(int n) { return owner_->random_->Next(n); }
     // Lets a test script the generator; nullptr restores the built-in one.
-    void SetRandomSource(RandomSource* source) { random_ = source ? source : &builtInRandom_; }
+    void SetRandomSource(RandomSource* source) {
+        owner_->random_ = source ? source : &owner_->builtInRandom_;
+    }
 
 private:
+    Machine* owner_ = this;  // whose screen, console and generator these are
     TextScreen screen_;
     TextConsole console_{screen_};
     RandomSource builtInRandom_;

@@ -108,16 +108,20 @@ int InsertEntry(ScoreList& list, const ScoreEntry& entry) {
     return 0;
 }
 
-void SaveResult(std::uint16_t mode, const ScoreList& shown, const ScoreEntry& entry) {
+int SaveResult(std::uint16_t mode, const ScoreList& shown, const ScoreEntry& entry) {
     const std::string_view fileName = ScoreFileName(mode);
     platform::FileLock lock;
     lock.Take(fileName, LockWaitMs);
     ScoreList current;
     if (!TryLoadScoreList(fileName, current)) {
         WriteScoreList(fileName, shown);
-        return;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (&shown[i] == &entry) return static_cast<int>(i) + 1;
+        return 0;
     }
-    if (InsertEntry(current, entry) > 0) WriteScoreList(fileName, current);
+    const int rank = InsertEntry(current, entry);
+    if (rank > 0) WriteScoreList(fileName, current);
+    return rank;
 }
 
 ScoreList DefaultScoreList() {

@@ -52,8 +52,9 @@ inline constexpr int LockWaitMs = 3000;
 // list is read again and the entry placed into what stands there now, so
 // results that other programs saved meanwhile stay. When the lock is not had
 // in time it saves all the same; when the file cannot be read again, `shown`
-// is written.
-void SaveResult(std::uint16_t mode, const ScoreList& shown, const ScoreEntry& entry);
+// is written. Returns the entry's rank in the list as written (0: it did not
+// enter what stands there now, and nothing was written).
+int SaveResult(std::uint16_t mode, const ScoreList& shown, const ScoreEntry& entry);
 
 // Record by record, for a reader that shows each entry as it comes.
 void ReadScoreEntry(platform::RecordFile& file, ScoreEntry& entry);

@@ -219,8 +219,14 @@ int PlaceResult(ScoreList& list, std::int16_t level, std::int16_t total) {
 
 void ShowScoreList(console::Io& io, std::uint8_t language, console::ScreenSnapshot& snapshot, std::uint16_t mode,
                    std::uint8_t readBackFailed, std::int16_t level, std::int16_t total) {
+    ListAccess files;
+    ShowScoreList(io, language, snapshot, mode, readBackFailed, level, total, files);
+}
+
+void ShowScoreList(console::Io& io, std::uint8_t language, console::ScreenSnapshot& snapshot, std::uint16_t mode,
+                   std::uint8_t readBackFailed, std::int16_t level, std::int16_t total, ListAccess& lists) {
     const VariantLook& look = Variants[mode >= 1 && mode <= 4 ? mode - 1 : 0];
-    ScoreList list = LoadScoreList(mode);
+    ScoreList list = lists.Load(mode);
     const int rank = PlaceResult(list, level, total);
     io.pc.Showing(rank > 0 ? platform::ScreenKind::NameEntry : platform::ScreenKind::AnyKey, language);
 
@@ -236,7 +242,7 @@ void ShowScoreList(console::Io& io, std::uint8_t language, console::ScreenSnapsh
         io.con.GotoXY(ColumnsFor(rank).Name, EntryRow(rank));
         ScoreEntry& entry = list[static_cast<std::size_t>(rank - 1)];
         ReadName(io, entry.Name);
-        SaveResult(mode, list, entry);
+        lists.Save(mode, list, entry);
         return;
     }
     // One key press; a key without a character brings its second code too.

@@ -6,10 +6,20 @@
 
 namespace game {
 
-
 void PlayGame(console::Io& io, ProgramState& state) { PlayGame(io, state, ProgramScreens{}); }
 
 void PlayGame(console::Io& io, ProgramState& state, const ProgramScreens& screens) {
+    if (state.Recorder == nullptr) {
+        scores::ListAccess files;
+        PlayGame(io, state, screens, files);
+        return;
+    }
+    console::Io recorded(state.Recorder->Begin(io.pc, state), state);
+    PlayGame(recorded, state, screens, state.Recorder->Lists());
+    state.Recorder->End(state);
+}
+
+void PlayGame(console::Io& io, ProgramState& state, const ProgramScreens& screens, scores::ListAccess& lists) {
     state.SlowLevelCount = 0;
     StartFloorRelief(state);
     state.GameScore = 0;
@@ -34,7 +44,7 @@ void PlayGame(console::Io& io, ProgramState& state, const ProgramScreens& screen
     } while (state.GameOver != 1 && state.QuitRequested != 1);
 
     screens.ShowScoreList(io, state.Language, state.ScreenSnapshot, state.GameMode, state.ScreenReadBackFailed,
-                          state.Level, state.GameScore);
+                          state.Level, state.GameScore, lists);
 }
 
 void RunProgram(platform::Machine& pc, ProgramState& state) { RunProgram(pc, state, ProgramScreens{}); }

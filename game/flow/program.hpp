@@ -27,8 +27,19 @@ struct ProgramScreens {
     void (*PlayLevel)(console::Io&, ProgramState&, std::uint16_t variant, std::int16_t level,
                       std::int16_t gameScore, std::int16_t& levelScore, std::uint8_t& gameOver) = &game::PlayLevel;
     void (*ShowScoreList)(console::Io&, std::uint8_t language, console::ScreenSnapshot& snapshot,
-                          std::uint16_t mode, std::uint8_t readBackFailed, std::int16_t level,
-                          std::int16_t total) = &scores::ShowScoreList;
+                          std::uint16_t mode, std::uint8_t readBackFailed, std::int16_t level, std::int16_t total,
+                          scores::ListAccess& lists) = &scores::ShowScoreList;
+};
+
+// Stands around every game the program plays (the recorder of game/replay):
+// the game runs on the machine and the lists it is given.
+class GameRecorder {
+public:
+    virtual ~GameRecorder() = default;
+    virtual platform::Machine& Begin(platform::Machine& pc, const ProgramState& state) = 0;
+    virtual scores::ListAccess& Lists() = 0;
+    // The game is over; state holds its result.
+    virtual void End(const ProgramState& state) = 0;
 };
 
 // Everything after the language file has been read: title screen, main loop
@@ -36,8 +47,11 @@ struct ProgramScreens {
 void RunProgram(platform::Machine& pc, ProgramState& state);
 void RunProgram(platform::Machine& pc, ProgramState& state, const ProgramScreens& screens);
 
-// One game of state.GameMode: level choice, level after level, score list.
+// One game of state.GameMode: level choice, level after level, score list;
+// recorded when state.Recorder is set.
 void PlayGame(console::Io& io, ProgramState& state);
 void PlayGame(console::Io& io, ProgramState& state, const ProgramScreens& screens);
+// The same on the given lists, never recorded (a replay runs it).
+void PlayGame(console::Io& io, ProgramState& state, const ProgramScreens& screens, scores::ListAccess& lists);
 
 }  // namespace game

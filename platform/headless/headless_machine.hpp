@@ -99,6 +99,8 @@ public:
     // The first hints are recorded; unless SetIdleSleeps, never slept, and
     // the virtual clock moves only by readings and delays.
     void Idle(std::uint32_t ms, bool endOnKey) override;
+    // The virtual clock.
+    std::int64_t ElapsedMs() override { return static_cast<std::int64_t>(nowMs_); }
     // Idle sleeps as a real machine does: to `ms` after the start of the
     // hundredth the last reading showed, or to the next key with endOnKey.
     void SetIdleSleeps(bool sleeps) { idleSleeps_ = sleeps; }

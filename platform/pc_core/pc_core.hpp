@@ -47,6 +47,7 @@ public:
     void Delay(std::uint16_t ms) final;
     void DelayOrKey(std::uint16_t ms) final;
     void Idle(std::uint32_t ms, bool endOnKey) final;
+    std::int64_t ElapsedMs() final { return HostNowNs() / NsPerMs; }
 
     bool Held() const { return keys_.Held(); }
     std::size_t KeysWaiting() const { return keys_.KeysWaiting(); }

@@ -109,7 +109,7 @@ void FakePlayLevel(console::Io& io, ProgramState& state, std::uint16_t variant, 
 }
 
 void FakeScores(console::Io&, std::uint8_t, console::ScreenSnapshot&, std::uint16_t mode, std::uint8_t readBackFailed,
-                std::int16_t level, std::int16_t total) {
+                std::int16_t level, std::int16_t total, scores::ListAccess&) {
     script->log += 'S';
     script->scores.push_back({mode, readBackFailed, level, total});
 }

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "game/replay/recorder.hpp"
+
+#include "game/replay/recording_file.hpp"
+#include "platform/command_line.hpp"
+#include "platform/whole_file.hpp"
+
+namespace game::replay {
+
+scores::ScoreList Recorder::NotedLists::Load(std::uint16_t mode) {
+    found = scores::LoadScoreList(mode);
+    rank = 0;
+    return found;
+}
+
+int Recorder::NotedLists::Save(std::uint16_t mode, const scores::ScoreList& shown, const scores::ScoreEntry& entry) {
+    rank = scores::SaveResult(mode, shown, entry);
+    return rank;
+}
+
+platform::Machine& Recorder::Begin(platform::Machine& pc, const ProgramState& state) {
+    if (!tape_) tape_ = std::make_unique<platform::replay::TapeWriter>(MaxTapeBytes);
+    carried_.Language = state.Language;
+    carried_.SoundOn = state.SoundOn;
+    carried_.DelayCalibration = state.DelayCalibration;
+    carried_.ScreenReadBackFailed = state.ScreenReadBackFailed;
+    carried_.GameMode = state.GameMode;
+    lists_.rank = 0;
+    machine_.emplace(pc, *tape_);
+    return *machine_;
+}
+
+void Recorder::Keep(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::string problem;
+    if (!platform::SaveWholeFile(name, bytes, problem)) problems_.push_back(name + ": " + problem);
+}
+
+void Recorder::End(const ProgramState& state) {
+    if (!machine_) return;
+    const std::string last = LastGameName(carried_.GameMode);
+    if (tape_->Overflowed()) {
+        problems_.push_back(last + ": the game was too long to record");
+    } else {
+        Recording r;
+        r.MadeBy = std::string(platform::ProgramVersion());
+        r.Variant = carried_.GameMode;
+        r.Language = carried_.Language;
+        r.SoundOn = carried_.SoundOn;
+        r.DelayCalibration = carried_.DelayCalibration;
+        r.ScreenReadBackFailed = carried_.ScreenReadBackFailed;
+        r.Level = state.Level;
+        r.Score = state.GameScore;
+        r.ScreenHash = ScreenHash(machine_->Screen());
+        r.List = lists_.found;
+        r.Inputs = tape_->Count();
+        const auto tape = tape_->Bytes();
+        r.Tape.assign(tape.begin(), tape.end());
+        const std::vector<std::uint8_t> bytes = EncodeRecording(r);
+        Keep(last, bytes);
+        if (lists_.rank == 1) Keep(BestGameName(carried_.GameMode), bytes);
+    }
+    machine_.reset();
+}
+
+}  // namespace game::replay

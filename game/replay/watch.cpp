@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "game/replay/watch.hpp"
+
+#include "game/flow/program.hpp"
+#include "platform/headless/headless_machine.hpp"
+
+namespace game::replay {
+
+namespace {
+
+// The list the recorded game found; a replayed name entry saves nothing.
+struct RecordedLists final : scores::ListAccess {
+    explicit RecordedLists(const scores::ScoreList& list) : list_(list) {}
+    scores::ScoreList Load(std::uint16_t) override { return list_; }
+    int Save(std::uint16_t, const scores::ScoreList&, const scores::ScoreEntry&) override { return 0; }
+
+private:
+    const scores::ScoreList& list_;
+};
+
+}  // namespace
+
+std::string DescribeResult(std::uint16_t variant, std::int16_t level, std::int16_t score) {
+    return std::string(VariantSign(variant)) + " level " + std::to_string(level) + ", score " + std::to_string(score);
+}
+
+ReplayResult PlayRecording(platform::Machine& pc, const Recording& recording, platform::replay::ReplayPace pace,
+                           platform::replay::ReplayEndHandler handler) {
+    ProgramState state;
+    state.Language = recording.Language;
+    state.SoundOn = recording.SoundOn;
+    state.DelayCalibration = recording.DelayCalibration;
+    state.ScreenReadBackFailed = recording.ScreenReadBackFailed;
+    state.GameMode = recording.Variant;
+    state.MenuKey = Key::Enter;
+
+    platform::replay::ReplayMachine machine(pc, recording.Tape, pace);
+    if (handler != nullptr) machine.SetEndHandler(handler);
+    console::Io io(machine, state);
+    RecordedLists lists(recording.List);
+    PlayGame(io, state, ProgramScreens{}, lists);
+    machine.NoSound();
+    machine.Finish();
+
+    ReplayResult result;
+    result.Level = state.Level;
+    result.Score = state.GameScore;
+    result.Inputs = machine.InputsTaken();
+    if (state.Level != recording.Level || state.GameScore != recording.Score) {
+        result.Diverged = "the game ended at " + DescribeResult(recording.Variant, state.Level, state.GameScore) +
+                          "; the recording says " +
+                          DescribeResult(recording.Variant, recording.Level, recording.Score);
+    } else if (ScreenHash(pc.Screen()) != recording.ScreenHash) {
+        result.Diverged = "the game's last screen is not the recorded one";
+    }
+    return result;
+}
+
+ReplayResult CheckRecording(const Recording& recording) {
+    platform::HeadlessMachine pc;
+    try {
+        return PlayRecording(pc, recording, platform::replay::ReplayPace::AsFastAsItCan);
+    } catch (const platform::replay::ReplayDiverged& diverged) {
+        ReplayResult result;
+        result.Diverged = diverged.what();
+        result.Inputs = diverged.Index - 1;
+        return result;
+    }
+}
+
+}  // namespace game::replay

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A recorded game played again: watched on a front end, or checked on the
+// headless machine as fast as it can go.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/replay/recording_file.hpp"
+#include "platform/machine.hpp"
+#include "platform/replay/replay_machine.hpp"
+
+namespace game::replay {
+
+struct ReplayResult {
+    std::int16_t Level = 0;
+    std::int16_t Score = 0;
+    std::uint32_t Inputs = 0;
+    // "" when the game ended as recorded: the same level, score and final
+    // screen, every input taken.
+    std::string Diverged;
+};
+
+// Plays the game of `recording` on `pc`, which shows it; nothing is saved.
+// A replay that leaves the recorded run throws ReplayDiverged, one the
+// viewer stops ReplayStopped (unless a handler takes those ends).
+ReplayResult PlayRecording(platform::Machine& pc, const Recording& recording, platform::replay::ReplayPace pace,
+                           platform::replay::ReplayEndHandler handler = nullptr);
+
+// The same on a headless machine as fast as it can go, exceptions caught.
+ReplayResult CheckRecording(const Recording& recording);
+
+// "+ level 3, score 57".
+std::string DescribeResult(std::uint16_t variant, std::int16_t level, std::int16_t score);
+
+// The exit statuses of a replay.
+inline constexpr int NotARecordingStatus = 65;  // damaged, cut short, too large, another format
+inline constexpr int UnreadableStatus = 66;     // missing, or cannot be read
+inline constexpr int DivergedStatus = 67;       // the replay left the recorded game
+
+}  // namespace game::replay
