@@ -65,6 +65,20 @@ WholeRead ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vect
 bool SaveWholeFile(std::string_view name, std::span<const std::uint8_t> bytes, std::string& problem) {
     problem.clear();
     const std::string target = ResolveFileName(name);
+    // Like any other file of the folder: the old file's mode, else the umask's.
+    struct stat st {};
+    mode_t mode = 0666;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            problem = "not a regular file";
+            return false;
+        }
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
     std::string temp;
     int err = 0;
     const int fd = MakeSaveTemporary(target, temp, err);
@@ -72,6 +86,7 @@ bool SaveWholeFile(std::string_view name, std::span<const std::uint8_t> bytes, s
         problem = std::strerror(err);
         return false;
     }
+    ::fchmod(fd, mode);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
