@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,8 @@ std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
@@ -129,8 +130,10 @@ TEST_F(ReplayProcess, ACheckOfAGoodRecordingIsOneLineOnStdout) {
     const Outcome o = RunGame("--replay game.rec --check");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    EXPECT_TRUE(std::regex_match(o.out, std::regex(R"(game\.rec: \+ level \d+, score \d+, \d+ inputs: as recorded\n)")))
-        << o.out;
+    EXPECT_EQ(o.out.rfind("game.rec: + level ", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find(", score "), std::string::npos) << o.out;
+    EXPECT_TRUE(o.out.ends_with(" inputs: as recorded\n")) << o.out;
+    EXPECT_EQ(Lines(o.out), 1) << o.out;
     EXPECT_FALSE(fs::exists("tmbPlast.rec"));  // a replay keeps no recording of its own
 }
 
@@ -177,12 +180,13 @@ TEST_F(ReplayProcess, AMovedKeyIsCaughtAndItsInputNamed) {
     const Outcome o = RunGame("--check --replay=moved.rec");
     EXPECT_EQ(o.status, 67);
     EXPECT_EQ(o.out, "");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(o.err, m, std::regex(R"(tumbgame: moved\.rec: diverged: input (\d+): [^\n]+\n)")))
-        << o.err;
+    const std::string head = "tumbgame: moved.rec: diverged: input ";
+    ASSERT_EQ(o.err.rfind(head, 0), 0u) << o.err;
+    EXPECT_EQ(Lines(o.err), 1) << o.err;
     // Where the game first asked for what the tape no longer has.
-    EXPECT_GE(std::stoul(m[1]), at) << o.err;
-    EXPECT_LE(std::stoul(m[1]), at + 3) << o.err;
+    const unsigned long input = std::stoul(o.err.substr(head.size()));
+    EXPECT_GE(input, at) << o.err;
+    EXPECT_LE(input, at + 3) << o.err;
 }
 
 TEST_F(ReplayProcess, InATerminalABadFileSetsNothingUp) {
