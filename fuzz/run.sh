@@ -23,10 +23,12 @@ fi
 
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DTUMBAROK_FUZZ=ON -DTUMBAROK_SANITIZE=ON -DTUMBAROK_TESTS=OFF >/dev/null
-ninja -C "$build" fuzz_key_decoder fuzz_score_file tmbseed
+ninja -C "$build" fuzz_key_decoder fuzz_score_file fuzz_recording tmbseed tmbautorec
 
-mkdir -p "$work/seed_fuzz_key_decoder" "$work/corpus_fuzz_key_decoder" \
-         "$work/seed_fuzz_score_file" "$work/corpus_fuzz_score_file" "$work/crashes"
+for target in fuzz_key_decoder fuzz_score_file fuzz_recording; do
+    mkdir -p "$work/seed_$target" "$work/corpus_$target"
+done
+mkdir -p "$work/crashes"
 
 # Seeds: the keys a terminal sends, and a default score list (whole, one that
 # a result enters, one record short).
@@ -43,6 +45,22 @@ s="$work/seed_fuzz_score_file"
 cp "$work/seed_tmp/tmbPfile.dat" "$s/default"
 { cat "$work/seed_tmp/tmbPfile.dat"; printf '\001\350\003\005\000'; } >"$s/enters"
 head -c 3119 "$work/seed_tmp/tmbPfile.dat" >"$s/short"
+rm -rf "$work/seed_tmp"
+
+# Seeds: a minute's game of + from level 1 and of : from level 18 by the
+# automatic player (about 1 KB each), whole and as their bare tapes.
+r="$work/seed_fuzz_recording"
+for game in "1 1" "4 18"; do
+    set -- $game
+    rm -rf "$work/seed_tmp"
+    "$build/tools/auto_player/tmbautorec" "$work/seed_tmp" --variant "$1" --level "$2" --minutes 1 >/dev/null
+    cp "$work/seed_tmp"/tmb?last.rec "$r/game-$1"
+    # The tape follows the header, the list (each name with its length
+    # before it) and the two counts.
+    tape=$(od -An -v -tu1 "$r/game-$1" | awk '{ for (i = 1; i <= NF; i++) b[n++] = $i }
+        END { at = 7 + b[6] + 18; for (k = 0; k < 12; k++) at += 5 + b[at + 4]; print at + 8 }')
+    tail -c +"$((tape + 1))" "$r/game-$1" >"$r/tape-$1"
+done
 rm -rf "$work/seed_tmp"
 
 status=0
@@ -62,4 +80,6 @@ run() {
 }
 run fuzz_key_decoder -max_len=1024
 run fuzz_score_file -max_len=3200 -len_control=0
+# A replay that does not end is a finding, not a spent budget.
+run fuzz_recording -max_len=8192 -timeout=10
 exit $status

@@ -24,26 +24,33 @@ constexpr const char* HelpIntro =
     "tumbgame plays in the current folder; the launcher 'tumbarok' prepares the\n"
     "player's game folder (~/.local/share/tumbarok) and plays there.\n\n"
     "Replays:\n"
-    "  --replay FILE  plays a recorded game again: Esc stops, Space pauses,\n"
-    "                 Right doubles the speed, Left halves it; nothing is saved\n"
-    "  --check        replays it without a screen as fast as it can and prints\n"
-    "                 its variant, level and score\n";
+    "  --replay FILE  plays the recorded game in FILE again, at its own speed and\n"
+    "                 with its sound: Esc stops, Space pauses, Right doubles the\n"
+    "                 speed, Left halves it; its last screen stays until a key.\n"
+    "                 It needs no game folder and changes no file.\n"
+    "  --check        with --replay: replays it without a screen, as fast as it\n"
+    "                 can, and prints one line with its variant, level, score and\n"
+    "                 inputs; status 0 when the game went as recorded\n\n";
 
 constexpr const char* HelpFiles =
     "Files, in the current folder (names matched without regard to case):\n"
     "  tumblang.dat   the language, one byte: 1 Dutch, 2 Spanish, 3 English,\n"
-    "                 4 German, 5 Frisian (needed to start)\n"
+    "                 4 German, 5 Frisian (needed to start, not to replay)\n"
     "  tmbPfile.dat tmbmfile.dat tmbKfile.dat tmbDfile.dat\n"
     "                 the score lists of +, -, x and :\n"
     "  tmbPlast.rec tmbmlast.rec tmbKlast.rec tmbDlast.rec\n"
     "                 the last game of each variant, recorded\n"
     "  tmbPbest.rec tmbmbest.rec tmbKbest.rec tmbDbest.rec\n"
-    "                 the game of each list's best result\n\n"
-    "Exit status of --replay (besides those below):\n"
-    "  65   not a recording this program can play (damaged, cut short,\n"
-    "       too large, or of another format)\n"
-    "  66   the file cannot be read\n"
-    "  67   the replay left the recorded game (--check says where)\n\n";
+    "                 the game of each list's best result (tmbclean removes a\n"
+    "                 list's two when it resets the list)\n\n";
+
+constexpr const char* HelpStatuses =
+    "  65   --replay: not a recording this program can play (damaged, cut\n"
+    "       short, too large, or of another format)\n"
+    "  66   --replay: the file cannot be read (missing, a folder, a pipe)\n"
+    "  67   --replay: the game went otherwise than recorded\n"
+    "       (65 to 67: one line 'tumbgame: FILE: ...' on stderr says what is\n"
+    "       wrong; for 67, at which input)\n";
 
 void PrintLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) std::fprintf(stderr, "tumbgame: %s\n", line.c_str());
@@ -101,7 +108,7 @@ int Replay(const platform::CommandLine& line) {
 
 int main(int argc, char** argv) {
     const platform::CommandLine line = platform::ParseCommandLine(argc, argv, platform::Replays::Taken);
-    if (const auto status = platform::AnswerInsteadOfRunning(line, "tumbgame", HelpIntro, HelpFiles)) return *status;
+    if (const auto status = platform::AnswerInsteadOfRunning(line, "tumbgame", HelpIntro, HelpFiles, HelpStatuses)) return *status;
     if (!line.replay.empty()) return Replay(line);
 
     static game::ProgramState state;

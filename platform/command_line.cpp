@@ -55,6 +55,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, Replays rep
     }
     if (terminal && window) fault("--terminal and --window exclude each other");
     if (line.check && !replay) fault("--check needs --replay FILE");
+    if (line.check && (terminal || window)) fault("--check replays without a screen: no --terminal or --window");
     if (!line.problem.empty()) {
         line.action = Action::UsageError;
         return line;
@@ -97,7 +98,8 @@ constexpr std::string_view OptionsHelp =
            "Without an option: in the terminal when started in one, else in a window.\n"
            "Alt+Enter or F11 switches the window to full screen and back.\n";
 
-constexpr std::string_view ExitStatusHelp =
+// The program's own statuses go between 64 and 69, in number order.
+constexpr std::string_view ExitStatusHead =
            "Exit status:\n"
            "  0    normal end (also after --help and --version)\n"
            "  1    cannot start: no terminal or window\n"
@@ -105,26 +107,29 @@ constexpr std::string_view ExitStatusHelp =
            "  3    path not found\n"
            "  4    too many open files\n"
            "  5    access denied\n"
-           "  64   bad command line\n"
+           "  64   bad command line\n";
+constexpr std::string_view ExitStatusTail =
            "  69   the display went away while the window was open\n"
            "  100  read past the end of a file\n"
            "  101  write failed\n";
 
 }  // namespace
 
-std::string HelpText(std::string_view intro, std::string_view files) {
+std::string HelpText(std::string_view intro, std::string_view files, std::string_view statuses) {
     std::string text(intro);
     text += OptionsHelp;
     text += "\n";
     text += files;
-    text += ExitStatusHelp;
+    text += ExitStatusHead;
+    text += statuses;
+    text += ExitStatusTail;
     return text;
 }
 
 std::optional<int> AnswerInsteadOfRunning(const CommandLine& line, std::string_view program, std::string_view intro,
-                                          std::string_view files) {
+                                          std::string_view files, std::string_view statuses) {
     switch (line.action) {
-    case Action::Help: std::fputs(HelpText(intro, files).c_str(), stdout); return 0;
+    case Action::Help: std::fputs(HelpText(intro, files, statuses).c_str(), stdout); return 0;
     case Action::Version: std::fputs(VersionText(program).c_str(), stdout); return 0;
     case Action::UsageError: std::fputs(UsageErrorLine(program, line).c_str(), stderr); return UsageErrorStatus;
     case Action::Run: break;

@@ -30,7 +30,8 @@ struct CommandLine {
     bool check = false;   // --check: replay it without a screen and compare
 };
 
-// The game takes --replay FILE and --check; the tool does not.
+// The game takes --replay FILE and --check (not with --terminal or --window);
+// the tool does not.
 enum class Replays { Refused, Taken };
 
 // `args` without the program name.
@@ -46,12 +47,13 @@ std::string_view ProgramVersion();
 std::string VersionText(std::string_view program);
 
 // --help: the program's own usage and files around the options and exit
-// statuses that every program shares.
-std::string HelpText(std::string_view intro, std::string_view files);
+// statuses that every program shares; `statuses`, lines of the program's own
+// (65 to 68), join the table.
+std::string HelpText(std::string_view intro, std::string_view files, std::string_view statuses = {});
 
 // What --help, --version and a usage error ask for, printed, and the exit
 // status; nothing when the program is to run.
 std::optional<int> AnswerInsteadOfRunning(const CommandLine& line, std::string_view program, std::string_view intro,
-                                          std::string_view files);
+                                          std::string_view files, std::string_view statuses = {});
 
 }  // namespace platform

@@ -48,6 +48,9 @@ std::string_view ScoreFileName(std::uint16_t mode) {
     return FileNames[mode >= 1 && mode <= 4 ? mode - 1 : 0];
 }
 
+std::string LastGameName(std::uint16_t mode) { return "tmb" + std::string(1, ScoreFileName(mode)[3]) + "last.rec"; }
+std::string BestGameName(std::uint16_t mode) { return "tmb" + std::string(1, ScoreFileName(mode)[3]) + "best.rec"; }
+
 void ReadScoreEntry(platform::RecordFile& file, ScoreEntry& entry) {
     ScoreRecord bytes{};
     file.Read(bytes.data());

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/screen.hpp"
@@ -31,6 +32,12 @@ ScoreEntry DecodeScoreEntry(const ScoreRecord& record);
 
 // The variant's file name as the game spells it (mode 1 to 4).
 std::string_view ScoreFileName(std::uint16_t mode);
+// The recordings of the variant's last game and of its list's best result,
+// beside the list: tmbPlast.rec, tmbPbest.rec (P, m, K, D as the lists). Here
+// so that the game, which keeps them, and the reset tool, which removes them
+// with the list, spell them alike.
+std::string LastGameName(std::uint16_t mode);
+std::string BestGameName(std::uint16_t mode);
 
 // Reads records 1 to 12 of an existing file; a missing file ends the program
 // with status 2, a short one with 100.

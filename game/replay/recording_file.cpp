@@ -179,16 +179,4 @@ std::string_view VariantSign(std::uint16_t variant) {
     }
 }
 
-namespace {
-
-std::string NameOf(std::uint16_t variant, std::string_view kind) {
-    const std::string_view list = scores::ScoreFileName(variant);  // "tmbPfile.dat"
-    return std::string("tmb") + list[3] + std::string(kind) + ".rec";
-}
-
-}  // namespace
-
-std::string LastGameName(std::uint16_t variant) { return NameOf(variant, "last"); }
-std::string BestGameName(std::uint16_t variant) { return NameOf(variant, "best"); }
-
 }  // namespace game::replay

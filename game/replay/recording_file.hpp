@@ -53,9 +53,8 @@ std::uint64_t ScreenHash(const platform::TextScreen& screen);
 
 // "+", "-", "x", ":".
 std::string_view VariantSign(std::uint16_t variant);
-// The files of a variant's last game and of its list's best result, in the
-// game folder: tmbPlast.rec, tmbPbest.rec (P, m, K, D as the lists).
-std::string LastGameName(std::uint16_t variant);
-std::string BestGameName(std::uint16_t variant);
+// The files of a variant's last game and of its list's best result.
+using scores::BestGameName;
+using scores::LastGameName;
 
 }  // namespace game::replay

@@ -101,15 +101,15 @@ bool TapeReader::Fail(const char* what) {
     return false;
 }
 
-bool TapeReader::Varint(std::uint64_t& value) {
+bool TapeReader::Varint(std::uint64_t& value, const char* cutShort) {
     value = 0;
     for (int shift = 0; shift < 64; shift += 7) {
-        if (at_ == bytes_.size()) return false;
+        if (at_ == bytes_.size()) return Fail(cutShort);
         const std::uint8_t b = bytes_[at_++];
         value |= static_cast<std::uint64_t>(b & 0x7F) << shift;
         if ((b & 0x80) == 0) return true;
     }
-    return false;
+    return Fail("a number that never ends");
 }
 
 bool TapeReader::Next(TapeEvent& event) {
@@ -119,7 +119,7 @@ bool TapeReader::Next(TapeEvent& event) {
     std::uint64_t gap = head >> 2;
     if (gap == LongGap) {
         std::uint64_t more = 0;
-        if (!Varint(more)) return Fail("cut short in its time");
+        if (!Varint(more, "cut short in its time")) return false;
         if (more > MaxGapMs) return Fail("a gap longer than a lifetime");
         gap += more;
     }
@@ -131,7 +131,7 @@ bool TapeReader::Next(TapeEvent& event) {
         event.Code = bytes_[at_++];
     } else if (event.Kind == Input::Reading) {
         std::uint64_t raw = 0;
-        if (!Varint(raw)) return Fail("a clock reading cut short");
+        if (!Varint(raw, "a clock reading cut short")) return false;
         const std::int64_t delta = UnZigZag(raw);
         if (delta <= -HundredthsPerDay || delta >= HundredthsPerDay) return Fail("a clock reading out of range");
         std::int64_t ofDay = ofDay_ + delta;

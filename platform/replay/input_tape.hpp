@@ -79,7 +79,8 @@ public:
     const std::string& Problem() const { return problem_; }
 
 private:
-    bool Varint(std::uint64_t& value);
+    // False, with Problem, at the tape's end or after ten bytes.
+    bool Varint(std::uint64_t& value, const char* cutShort);
     bool Fail(const char* what);
 
     std::span<const std::uint8_t> bytes_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/clean/clean_menu.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@ protected:
     // Runs the menu until it ends (true) or the script runs out of keys.
     bool Run(std::uint8_t language) {
         try {
-            clean::RunCleanMenu(io_, language);
+            clean::RunCleanMenu(io_, language, &problems_);
             return true;
         } catch (const platform::ScriptEnded&) {
             return false;
@@ -40,6 +42,7 @@ protected:
     platform::HeadlessMachine pc_;
     console::ToolkitState state_;  // as in the tool: quit flag and sound switch 0
     console::Io io_{pc_, state_};
+    std::vector<std::string> problems_;
 };
 
 }  // namespace
@@ -164,4 +167,32 @@ TEST_F(CleanMenu, NineOrEscEndsWithAPlainScreen) {
     }
     EXPECT_TRUE(pc_.Tones().empty());
     EXPECT_TRUE(folder_.Files().empty());
+}
+
+TEST_F(CleanMenu, AResetRemovesTheRecordingsOfThatListOnly) {
+    const std::vector<std::string> others = {"tmbPlast.rec", "tmbPbest.rec", "tmbmlast.rec", "tmbmbest.rec",
+                                             "tmbDlast.rec", "tmbDbest.rec"};
+    for (const std::string& name : others) TempFolder::WriteBytes(name, {1, 2, 3});
+    TempFolder::WriteBytes("tmbKlast.rec", {1});
+    TempFolder::WriteBytes("TMBKBEST.REC", {2});  // another spelling is the same file
+    pc_.PushKeys({'3'});
+    EXPECT_FALSE(Run(console::lang::English));
+    std::vector<std::string> expected = others;
+    expected.push_back("tmbkfile.dat");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_.Files(), expected);
+    EXPECT_TRUE(problems_.empty());
+}
+
+TEST_F(CleanMenu, ARecordingThatStaysIsToldAndTheResetGoesOn) {
+    // A folder under the recording's name cannot be removed as a file.
+    std::filesystem::create_directory("tmbDlast.rec");
+    TempFolder::WriteBytes("tmbDlast.rec/inside", {1});
+    TempFolder::WriteBytes("tmbDbest.rec", {1});
+    pc_.PushKeys({'4', 'x', '2', 'x', '9'});
+    EXPECT_TRUE(Run(console::lang::English));
+    EXPECT_EQ(TempFolder::ReadBytes("tmbdfile.dat"), DefaultBytes());
+    EXPECT_EQ(TempFolder::ReadBytes("tmbmfile.dat"), DefaultBytes());
+    EXPECT_FALSE(std::filesystem::exists("tmbDbest.rec"));
+    EXPECT_EQ(problems_, std::vector<std::string>{"tmbDlast.rec: not removed with its list: Is a directory"});
 }

@@ -156,7 +156,19 @@ mkdir -p "$work/cwd"
 rm -rf "$case_home"
 launch HOME="$case_home" -- --terminal --window; expect $? 64 "--terminal --window"
 launch HOME="$case_home" -- --reset-list --frobnicate; expect $? 64 "--reset-list --frobnicate"
+launch HOME="$case_home" -- --check; expect $? 64 "--check alone"
+launch HOME="$case_home" -- --replay; expect $? 64 "--replay without a file"
+launch HOME="$case_home" -- --replay a.rec --reset-list; expect $? 64 "--replay --reset-list"
 [ -e "$case_home" ] && fail "a bad command line touched the home"
+# A replay's relative FILE is the one named from where the launcher started,
+# though the game runs in the game folder.
+mkdir -p "$work/cwd/sub"
+printf 'TMBR\001' >"$work/cwd/sub/cut.rec"
+launch HOME="$case_home" -- --replay sub/cut.rec --check; expect $? 65 "--replay of a damaged file"
+[ "$(cat "$work/launch.err")" = "tumbgame: $work/cwd/sub/cut.rec: cut short in its header" ] ||
+  fail "--replay sub/cut.rec: $(cat "$work/launch.err")"
+launch HOME="$case_home" -- --replay="$work/cwd/sub/none.rec"; expect $? 66 "--replay of a missing file"
+rm -rf "$work/cwd/sub" "$case_home"
 env -i PATH="$PATH" sh -c "cd '$work/cwd' && exec '$launcher' --terminal" </dev/null 2>"$work/launch.err"
 expect $? 3 "HOME unset"
 grep -q '^Runtime error 3: ' "$work/launch.err" || fail "HOME unset: $(cat "$work/launch.err")"
@@ -198,9 +210,9 @@ if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
     [ "$status" = 5 ] || { echo "read-only disk: status $status: $(cat "$disk.err")"; exit 95; }
     grep -q "^Runtime error 5: .*: Read-only file system$" "$disk.err" || { cat "$disk.err"; exit 96; }
   ' - "$work/disk" "$launcher" "$root/usr/share/games/tumbarok" || fail "full or read-only disk: case $?"
-  echo "launcher: bad command lines, HOME unset, relative XDG_DATA_HOME, an empty file, full and read-only disks"
+  echo "launcher: bad command lines, replays, HOME unset, relative XDG_DATA_HOME, an empty file, full and read-only disks"
 else
-  echo "launcher: bad command lines, HOME unset, relative XDG_DATA_HOME, an empty file (disks need root)"
+  echo "launcher: bad command lines, replays, HOME unset, relative XDG_DATA_HOME, an empty file (disks need root)"
 fi
 
 # On an X server: the desktop entry's command opens the window from a fresh

@@ -63,9 +63,9 @@ class CleanProcess : public ::testing::Test {
 protected:
     // Starts tmbclean in an 80 x 25 tmux pane that stays after the end.
     static bool TmuxAvailable() { return testing_support::TmuxAvailable(); }
-    bool StartInTmux(const std::string& firstText) {
+    bool StartInTmux(const std::string& firstText, const std::string& redirect = "") {
         std::ofstream(folder_ / "run.sh") << "cd '" << folder_.string() << "' && echo $$ > pid && exec '" << CleanBinary
-                                          << "'\n";
+                                          << "'" << redirect << "\n";
         pane_.Open("sh '" + (folder_ / "run.sh").string() + "'", 80, 25,
                    "start-server \\; set -wg remain-on-exit on \\; ");
         return WaitFor(firstText);
@@ -136,6 +136,27 @@ TEST_F(CleanProcess, ResetWritesExactlyTheDefaultsThenNineEnds) {
     ASSERT_TRUE(WaitFor("9  =  End"));
     Keys("9");
     EXPECT_EQ(EndStatus(), 0);
+}
+
+TEST_F(CleanProcess, ARecordingThatCannotGoIsOneLineOnStderrAfterTheScreen) {
+    WriteLanguage(3);
+    fs::create_directories(folder_ / "tmbKbest.rec" / "inside");
+    WriteBytes(folder_ / "tmbKlast.rec", {1});
+    WriteBytes(folder_ / "tmbPlast.rec", {1});
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not available";
+    ASSERT_TRUE(StartInTmux("Choose the list", " 2>err.txt"));
+    Keys("3");
+    ASSERT_TRUE(WaitFor("Press a key."));
+    EXPECT_EQ(ReadBytes(folder_ / "err.txt").size(), 0u);  // nothing while the screen is the tool's
+    Keys("x");
+    ASSERT_TRUE(WaitFor("9  =  End"));
+    Keys("9");
+    EXPECT_EQ(EndStatus(), 0);
+    const std::vector<std::uint8_t> err = ReadBytes(folder_ / "err.txt");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "tmbclean: tmbKbest.rec: not removed with its list: Is a directory\n");
+    EXPECT_EQ(ReadBytes(folder_ / "tmbkfile.dat"), DefaultListBytes());
+    EXPECT_FALSE(fs::exists(folder_ / "tmbKlast.rec"));
+    EXPECT_TRUE(fs::exists(folder_ / "tmbPlast.rec"));
 }
 
 TEST_F(CleanProcess, EscEndsIt) {

@@ -53,6 +53,11 @@ TEST(CommandLineProcess, HelpAndVersionAnswerOnStdoutWithStatus0) {
         for (const char* part : {"--terminal", "--window", "--version", "tumblang.dat", "Exit status", "64"})
             EXPECT_NE(help.out.find(part), std::string::npos) << p.name << " --help lacks " << part;
 
+        // The replay's options and statuses are the game's alone.
+        const bool game = std::string(p.name) == "tumbgame";
+        for (const char* part : {"--replay FILE", "--check", "\n  65 ", "\n  66 ", "\n  67 "})
+            EXPECT_EQ(help.out.find(part) != std::string::npos, game) << p.name << " --help and " << part;
+
         const Outcome version = RunProgram(p.binary, "--version");
         EXPECT_EQ(version.status, 0) << p.name;
         EXPECT_EQ(version.out.rfind("Tumbarok 2.42\n", 0), 0u) << version.out;
@@ -70,6 +75,15 @@ TEST(CommandLineProcess, ABadCommandLineIsOneLineOnStderrAndStatus64) {
             EXPECT_EQ(Lines(o.err), 1) << o.err;
             EXPECT_NE(o.err.find(std::string(p.name) + " --help"), std::string::npos) << o.err;
         }
+    }
+}
+
+TEST(CommandLineProcess, TheToolRefusesAReplay) {
+    testing_support::TempFolder folder;
+    for (const char* args : {"--replay x.rec", "--replay=x.rec --check"}) {
+        const Outcome o = RunProgram(Programs[1].binary, args);
+        EXPECT_EQ(o.status, 64) << args;
+        EXPECT_EQ(o.err.rfind("tmbclean: unknown option '--replay", 0), 0u) << o.err;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "console/screen.hpp"
 #include "console/timing.hpp"
 #include "platform/files.hpp"
+#include "platform/whole_file.hpp"
 #include "scores/score_file.hpp"
 
 using namespace platform::literals;
@@ -20,12 +21,13 @@ struct ListItem {
     platform::PcText MenuLine;
     std::string_view FileName;  // the game's file, matched without regard to case
     std::uint16_t BaseTone;
+    std::uint16_t Mode;  // the game's variant, whose recordings go with the list
 };
 constexpr ListItem Lists[4] = {
-    {'1', "  1  =  Scorelijst van Addumerix  (+)"_pc, "TMbPFILE.dat", 100},
-    {'2', "  2  =  Scorelijst van Subumrix   (-)"_pc, "tmbmfile.dat", 150},
-    {'3', "  3  =  Scorelijst van Mulumerix  (x)"_pc, "tmbkfile.dat", 200},
-    {'4', "  4  =  Scorelijst van Divumerix  (:)"_pc, "tmbdfile.dat", 250},
+    {'1', "  1  =  Scorelijst van Addumerix  (+)"_pc, "TMbPFILE.dat", 100, 1},
+    {'2', "  2  =  Scorelijst van Subumrix   (-)"_pc, "tmbmfile.dat", 150, 2},
+    {'3', "  3  =  Scorelijst van Mulumerix  (x)"_pc, "tmbkfile.dat", 200, 3},
+    {'4', "  4  =  Scorelijst van Divumerix  (:)"_pc, "tmbdfile.dat", 250, 4},
 };
 
 // The tool speaks Dutch, Spanish and English; Frisian gets the Dutch texts,
@@ -109,8 +111,19 @@ void DrawMenu(console::Io& io, TextLanguage texts, const bool (&reset)[4]) {
     console::CoverCursor(io, Colour::Black, Colour::Black);
 }
 
-void ResetList(console::Io& io, const ListItem& item) {
+// The games kept of the old list go with it. Whatever stays is told after
+// the screen is given back: the tool's screen has no room for it.
+void RemoveRecordings(std::uint16_t mode, std::vector<std::string>* problems) {
+    for (const std::string& name : {scores::LastGameName(mode), scores::BestGameName(mode)}) {
+        std::string problem;
+        if (!platform::RemoveFile(name, problem) && problems != nullptr)
+            problems->push_back(name + ": not removed with its list: " + problem);
+    }
+}
+
+void ResetList(console::Io& io, const ListItem& item, std::vector<std::string>* problems) {
     scores::SaveScoreListAs(item.FileName, scores::DefaultScoreList());
+    RemoveRecordings(item.Mode, problems);
 
     io.con.Window(12, 3, 67, 22);
     io.con.TextBackground(Colour::Black);
@@ -148,7 +161,7 @@ void ShowConfirmation(console::Io& io, std::size_t list, TextLanguage texts) {
 
 }  // namespace
 
-void RunCleanMenu(console::Io& io, std::uint8_t language) {
+void RunCleanMenu(console::Io& io, std::uint8_t language, std::vector<std::string>* problems) {
     const TextLanguage texts = TextLanguageFor(language);
     bool reset[4] = {false, false, false, false};
     io.state.QuitRequested = 0;
@@ -159,7 +172,7 @@ void RunCleanMenu(console::Io& io, std::uint8_t language) {
         if (io.state.QuitRequested == 1 || key == '9') break;
         const std::size_t list = static_cast<std::size_t>(key - '1');
         reset[list] = true;
-        ResetList(io, Lists[list]);
+        ResetList(io, Lists[list], problems);
         ShowConfirmation(io, list, texts);
         console::CoverCursor(io, Colour::Black, Colour::Black);
         io.pc.Showing(platform::ScreenKind::AnyKey, language);

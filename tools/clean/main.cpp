@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // tmbclean: resets a score list to its default contents.
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/enlarge_request.hpp"
 #include "console/language_file.hpp"
@@ -22,7 +24,10 @@ constexpr const char* HelpFiles =
     "Files, in the current folder (names matched without regard to case):\n"
     "  tumblang.dat   the language of the menu (needed to start)\n"
     "  tmbPfile.dat tmbmfile.dat tmbKfile.dat tmbDfile.dat\n"
-    "                 the score lists it rewrites\n\n";
+    "                 the score lists it rewrites\n"
+    "  tmbPlast.rec tmbPbest.rec (and m, K, D)\n"
+    "                 the recorded games of a list, removed when it is reset;\n"
+    "                 one that cannot be removed is named on stderr at the end\n\n";
 
 }  // namespace
 
@@ -31,11 +36,14 @@ int main(int argc, char** argv) {
     if (const auto status = platform::AnswerInsteadOfRunning(line, "tmbclean", HelpIntro, HelpFiles)) return *status;
 
     static std::uint8_t language = 0;
+    static std::vector<std::string> problems;
     console::ReadLanguageFile(language);
-    return platform::RunOnFrontEnd("tmbclean", "tool", line.frontEnd, [](platform::Machine& pc) {
+    const int status = platform::RunOnFrontEnd("tmbclean", "tool", line.frontEnd, [](platform::Machine& pc) {
         console::AskToEnlargeIn(pc, language);
         console::ToolkitState toolkit;  // quit flag and sound switch start at 0
         console::Io io(pc, toolkit);
-        clean::RunCleanMenu(io, language);
+        clean::RunCleanMenu(io, language, &problems);
     });
+    for (const std::string& problem : problems) std::fprintf(stderr, "tmbclean: %s\n", problem.c_str());
+    return status;
 }
