@@ -198,6 +198,18 @@ export const ReplayScenarios = {
       Check(shown.split('\n').length === 1 && line.test(shown), `${fragment}: the line ${shown}`);
       Check(await page.$eval('#reset-offer', (e) => e.hidden), `${fragment}: no offer to reset after a replay`);
     }
+    // A recording whose score was changed plays to its end and says so.
+    const score = Buffer.from(fixture.bytes);
+    const at = 4 + 2 + 1 + score[6] + 6 + 2;  // the score, after the level (recording_file.hpp)
+    score.writeInt16LE(score.readInt16LE(at) + 1, at);
+    await page.goto(`${origin}/#rec=${Base64Url(score)}`);
+    await page.waitForFunction(() => !document.getElementById('replay-note').hidden, { timeout: 15000 });
+    for (let i = 0; i < 4; ++i) await page.keyboard.press('ArrowRight');
+    await page.waitForSelector('#ended:not([hidden])', { timeout: 90000 });
+    const diverged = await page.$eval('#ended', (e) => e.innerText);
+    Check(/left the recorded game/.test(diverged) && /shared\.rec: diverged: .*the recording says/.test(diverged),
+      `a changed score: ${diverged}`);
+
     // A damaged file dropped on the page.
     await page.evaluate((data) => {
       const transfer = new DataTransfer();
