@@ -178,6 +178,8 @@
       showing: Controls.Showing,
     };
     TumbarokStorage.Attach(host);
+    // A run left or ended lets go of its port, which would keep it alive.
+    host.close = () => channel.port1.close();
     channel.port1.onmessage = () => {
       const wake = host.zero;
       host.zero = null;
@@ -344,6 +346,7 @@
   function Switch(next) {
     if (run && !run.finished) {
       TumbarokStorage.Abandon(run);
+      run.close();
       Speaker(0, performance.now());
     }
     run = null;
