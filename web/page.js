@@ -226,6 +226,11 @@
     Speaker(0, performance.now());
     // The viewer stopped the replay, or saw its end: back to the game.
     if (host.watching && status === 0) return setTimeout(BackToGame, 0); // once this run has unwound
+    // One that could not even be read is not offered again, nor shared.
+    if (host.watching && status !== 67 && host.watching === watching) {
+      watching.broken = true;
+      ShowWatching();
+    }
     const text = !host.watching ? (status === 0 ? programTitle + ' has ended.'
       : programTitle + ' stopped with status ' + status + '.')
       : status === 67 ? 'The replay left the recorded game.' : 'This recording cannot be watched.';

@@ -178,7 +178,7 @@ export const ReplayScenarios = {
   },
 
   // Damaged recordings and links each give their one line, never a hang.
-  async damaged(page, origin) {
+  async damaged(page, origin, server, browser, { Keep }) {
     const fixture = Fixture();
     const cut = fixture.bytes.subarray(0, fixture.bytes.length - 7);
     const version = Buffer.from(fixture.bytes);
@@ -197,6 +197,7 @@ export const ReplayScenarios = {
       const shown = await page.$eval('#ended-error', (e) => e.textContent);
       Check(shown.split('\n').length === 1 && line.test(shown), `${fragment}: the line ${shown}`);
       Check(await page.$eval('#reset-offer', (e) => e.hidden), `${fragment}: no offer to reset after a replay`);
+      if (fragment === cases[0][0]) await Keep(page, 'cut');
     }
     // A recording whose score was changed plays to its end and says so.
     const score = Buffer.from(fixture.bytes);
