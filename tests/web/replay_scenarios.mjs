@@ -10,7 +10,7 @@ import path from 'node:path';
 import { Check, Cp437, EndedText, Failure, InMenu, OpenGame, ReadScreen, Skip, TitlePrompt, ToMenu, WaitFor, sleep }
   from './page_driver.mjs';
 import { PlayToAPoint, ZeroStoredScores } from './player.mjs';
-import { Emulate, FirstTouch, OfferedKeys, Tap, TapPicture } from './touch.mjs';
+import { CheckFits, Emulate, FirstTouch, OfferedKeys, Tap, TapPicture } from './touch.mjs';
 
 function Fixture() {
   const folder = process.env.TUMBAROK_WEB_RECORDING;
@@ -256,6 +256,7 @@ export const ReplayScenarios = {
     await sleep(2000); // into the level, where blocks fall
     const keys = (await OfferedKeys(page)).join(' ');
     Check(keys === 'Esc Left Right Space', `the replay's keys: ${keys}`);
+    await CheckFits(page, 'phone-portrait');
     await Keep(page, 'keys');
     await TapPicture(page); // Space: the replay pauses
     await sleep(500);

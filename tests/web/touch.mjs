@@ -98,7 +98,7 @@ export async function TapPicture(page) {
 
 // The picture inside the viewport at 4:3, nothing of the page over it,
 // nothing to scroll, keys a thumb can hit.
-async function CheckFits(page, device) {
+export async function CheckFits(page, device) {
   const seen = await page.evaluate(() => {
     const box = (e) => {
       const r = e.getBoundingClientRect();
