@@ -196,6 +196,7 @@
     StartAudio(); // the first key is the gesture the browser wants for sound
     if (!run || run.finished) return;
     if (run.keys.length < 256) run.keys.push(number);
+    if (run.replay) FollowReplay(run.replay, number);
     Wake(run, true);
   }
   Controls.send = SendKey;
@@ -255,6 +256,8 @@
     ShowWatching();
     const host = NewRun();
     host.watching = watching;
+    // What the viewer's keys made of the replay, as the replay takes them.
+    if (watching) host.replay = { paused: false, eighths: 8, over: false };
     run = host;
     window.tumbarok = host; // for the tests and the curious
     canvas.focus();
@@ -283,7 +286,9 @@
       arguments: args,
       print: (line) => {
         console.log(line);
-        if (host.watching && !host.abandoned) ShowWatching(line + ' \u2014 a key goes back to the game.');
+        if (!host.watching || host.abandoned) return;
+        host.replay.over = true;
+        ShowWatching(line + ' \u2014 a key goes back to the game.');
       },
       printErr: (line) => { host.errorLines.push(line); console.error(line); },
       onExit: (status) => ShowEnd(host, status),
@@ -387,10 +392,38 @@
     document.body.classList.toggle('watching', on);
     shareButton.hidden = !on;
     replayNote.hidden = !on;
-    if (on) replayNote.textContent = line || 'Watching ' + watching.name +
-      ': Esc stops, Space pauses, Right doubles the speed, Left halves it.';
+    if (on) replayNote.textContent = line || ReplayLine(run && run.replay);
     window.dispatchEvent(new Event('resize'));
   }
+
+  function ReplayLine(replay) {
+    if (replay && replay.paused) return 'Paused: Space goes on, Esc stops (' + watching.name + ').';
+    const e = replay ? replay.eighths : 8;
+    const speed = e === 8 ? '' : ' at ' + (e > 8 ? e / 8 + ' times' : '1/' + 8 / e + ' of') + ' its speed';
+    return 'Watching ' + watching.name + speed + ': Esc stops, Space pauses, Right doubles the speed, Left halves it.';
+  }
+
+  // The viewer's keys as the replay machine takes them
+  // (platform/replay/replay_machine.cpp): Space pauses and goes on, Right
+  // and Left double and halve the speed, from an eighth to sixteen times.
+  const RightKey = 0x200000 + 77, LeftKey = 0x200000 + 75;
+  function FollowReplay(replay, number) {
+    if (replay.over) return;
+    if (number === 32) replay.paused = !replay.paused;
+    else if (number === RightKey) replay.eighths = Math.min(128, replay.eighths * 2);
+    else if (number === LeftKey) replay.eighths = Math.max(1, replay.eighths / 2);
+    else return;
+    ShowWatching();
+  }
+
+  // A replay left in a hidden tab pauses, so that it does not race to
+  // where the recorded time has gone meanwhile: the viewer goes on with Space.
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden || !run || !run.replay || run.finished || run.replay.over || run.replay.paused) return;
+    run.keys.push(32);
+    FollowReplay(run.replay, 32);
+    Wake(run, true);
+  });
 
   // The stored recordings, each a link, beside the reset tool's.
   function OfferStored() {

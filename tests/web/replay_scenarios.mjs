@@ -69,6 +69,8 @@ const ReplayNote = (page) => page.$eval('#replay-note', (e) => (e.hidden ? '' : 
 async function WatchToTheEnd(page, press = () => page.keyboard.press('ArrowRight')) {
   await page.waitForFunction(() => !document.getElementById('replay-note').hidden, { timeout: 15000 });
   for (let i = 0; i < 4; ++i) await press();
+  await page.waitForFunction(() => /at 16 times its speed/.test(document.getElementById('replay-note').textContent),
+    { timeout: 5000 });
   const until = Date.now() + 90000;
   while (Date.now() < until) {
     const note = await ReplayNote(page);
@@ -135,8 +137,22 @@ export const ReplayScenarios = {
     Check(shared === Base64Url(fixture.bytes), 'the share link holds the recording whole');
     await BackByKey(page);
 
-    // The link in a fresh visit.
+    // The link in a fresh visit; left in a hidden tab, the replay pauses
+    // there and goes on with Space where it stood.
     await page.goto(`${origin}/#rec=${Base64Url(fixture.bytes)}`);
+    await page.waitForFunction(() => !document.getElementById('replay-note').hidden, { timeout: 15000 });
+    await sleep(1500);
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await sleep(2000);
+    await page.bringToFront();
+    await other.close();
+    await page.waitForFunction(() => /^Paused/.test(document.getElementById('replay-note').textContent),
+      { timeout: 5000 });
+    const held = (await ReadScreen(page)).Dump();
+    await sleep(1500);
+    Check((await ReadScreen(page)).Dump() === held, 'the replay stands still after the hidden time');
+    await page.keyboard.press(' ');
     await WatchToTheEnd(page);
     await CheckFinal(page, fixture, 'from a link');
     await BackByKey(page);
@@ -259,6 +275,8 @@ export const ReplayScenarios = {
     await CheckFits(page, 'phone-portrait');
     await Keep(page, 'keys');
     await TapPicture(page); // Space: the replay pauses
+    await page.waitForFunction(() => /^Paused/.test(document.getElementById('replay-note').textContent),
+      { timeout: 5000 });
     await sleep(500);
     const paused = (await ReadScreen(page)).Dump();
     await sleep(2500);
