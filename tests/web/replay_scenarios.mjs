@@ -173,7 +173,7 @@ export const ReplayScenarios = {
     await page.keyboard.press('Escape');
     await WaitFor(page, 'the score list', (s) => s.Shows(44, 21, '       + Addumerix + '), 20000);
     await page.keyboard.type('Web Tester');
-    await WaitFor(page, 'the typed name', (s) => s.Shows(10, 14, 'Web Tester', 14), 5000);
+    const last = await WaitFor(page, 'the typed name', (s) => s.Shows(10, 14, 'Web Tester', 14), 5000);
     await page.keyboard.press('Enter');
     await WaitFor(page, 'the main menu', InMenu, 30000);
     await page.waitForFunction(() => document.querySelectorAll('#watch-links a').length === 2, { timeout: 10000 });
@@ -185,8 +185,12 @@ export const ReplayScenarios = {
 
     await page.click('#watch-links a[data-recording="tmbPbest.rec"]');
     await WatchToTheEnd(page);
+    // The game's last screen, but for the name's row, where the cursor stood
+    // before Enter.
     const end = await ReadScreen(page);
-    Check(end.Shows(10, 14, 'Web Tester') && end.Shows(44, 21, '       + Addumerix + '), 'the list with the name', end);
+    Check(end.Shows(10, 14, 'Web Tester'), 'the name in the list', end);
+    for (let row = 1; row <= 25; ++row)
+      Check(row === 14 || end.Row(row) === last.Row(row), `row ${row} as the game left it:\n${last.Dump()}`, end);
     await Keep(page, 'end');
     await BackByKey(page);
     const after = await StoredFiles(page);
