@@ -192,6 +192,11 @@ export const ReplayScenarios = {
     for (let row = 1; row <= 25; ++row)
       Check(row === 14 || end.Row(row) === last.Row(row), `row ${row} as the game left it:\n${last.Dump()}`, end);
     await Keep(page, 'end');
+    // A stored one shared: its stored bytes in the link.
+    await page.click('#share');
+    await page.waitForFunction(() => location.hash.startsWith('#rec='), { timeout: 5000 });
+    Check(await page.evaluate(() => location.hash.slice(5)) ===
+      Buffer.from(stored['/tumbarok/tmbPbest.rec'], 'base64').toString('base64url'), 'the stored recording shared');
     await BackByKey(page);
     const after = await StoredFiles(page);
     Check(JSON.stringify(after) === JSON.stringify(stored), 'the replay changed stored files');
