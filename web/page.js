@@ -457,7 +457,8 @@
   function WatchFile(file) {
     if (!file) return;
     // The name only as the viewer sees it: the page keeps the path its own.
-    const name = (file.name || 'recording.rec').replace(/[^A-Za-z0-9._ ()-]/g, '_').slice(-64);
+    const name = (file.name || '').replace(/[^A-Za-z0-9._ ()-]/g, '_').replace(/^\.+/, '').slice(-64) ||
+      'recording.rec';
     if (location.hash) history.replaceState(null, '', location.pathname + location.search);
     if (file.size > MaxRecordingBytes) {
       Switch({ problem: name + ': larger than any recording (' + file.size + ' bytes)' });

@@ -236,15 +236,29 @@ export const ReplayScenarios = {
     Check(/left the recorded game/.test(diverged) && /shared\.rec: diverged: .*the recording says/.test(diverged),
       `a changed score: ${diverged}`);
 
-    // A damaged file dropped on the page.
-    await page.evaluate((data) => {
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'cut short.rec'));
-      for (const type of ['dragover', 'drop'])
-        document.getElementById('screen').dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, cut.toString('base64'));
-    await page.waitForFunction(() => /^cut short\.rec: /.test(document.getElementById('ended-error').textContent),
-      { timeout: 10000 });
+    // Files dropped on the page: one cut short, one larger than any
+    // recording, one named to climb out of the page's folder.
+    const drops = [
+      ['cut short.rec', cut.toString('base64'), 0, /^cut short\.rec: .+/],
+      ['big.rec', '', 9 << 20, /^big\.rec: larger than any recording \(9437184 bytes\)$/],
+      ['../../tumblang.dat', cut.toString('base64'), 0, /^_\.\._tumblang\.dat: .+/],
+    ];
+    for (const [name, data, zeros, line] of drops) {
+      const before = await page.$eval('#ended-error', (e) => e.textContent);
+      await page.evaluate((name, data, zeros) => {
+        const transfer = new DataTransfer();
+        const bytes = zeros ? new Uint8Array(zeros) : Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+        transfer.items.add(new File([bytes], name));
+        for (const type of ['dragover', 'drop'])
+          document.getElementById('screen').dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, name, data, zeros);
+      const shown = await page.waitForFunction((seen) => {
+        const text = document.getElementById('ended-error').textContent;
+        return !document.getElementById('ended').hidden && text !== seen && text;
+      }, { timeout: 10000 }, before).then((h) => h.jsonValue(),
+        async () => { throw new Failure(`dropped ${name}: no line; the page says ${await page.$eval("#ended", (e) => e.innerText)}`); });
+      Check(line.test(shown), `dropped ${name}: the line ${shown}`);
+    }
     // Back to the game from there.
     await page.click('#back');
     await WaitFor(page, 'the title', TitlePrompt('en'));
