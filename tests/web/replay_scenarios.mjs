@@ -295,7 +295,12 @@ export const ReplayScenarios = {
     await sleep(2000); // into the level, where blocks fall
     const keys = (await OfferedKeys(page)).join(' ');
     Check(keys === 'Esc Left Right Space', `the replay's keys: ${keys}`);
-    await CheckFits(page, 'phone-portrait');
+    for (const device of ['small-phone-landscape', 'phone-landscape', 'phone-portrait']) {
+      await Emulate(page, device);
+      await sleep(200);
+      await CheckFits(page, device);
+      await Keep(page, `${device}-keys`);
+    }
     await Keep(page, 'keys');
     await TapPicture(page); // Space: the replay pauses
     await page.waitForFunction(() => /^Paused/.test(document.getElementById('replay-note').textContent),
