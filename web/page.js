@@ -228,13 +228,13 @@
     // The viewer stopped the replay, or saw its end: back to the game.
     if (host.watching && status === 0) return setTimeout(BackToGame, 0); // once this run has unwound
     // One that could not even be read is not offered again, nor shared.
-    if (host.watching && status !== 67 && host.watching === watching) {
+    if (host.watching && status !== DivergedStatus && host.watching === watching) {
       watching.broken = true;
       ShowWatching();
     }
     const text = !host.watching ? (status === 0 ? programTitle + ' has ended.'
       : programTitle + ' stopped with status ' + status + '.')
-      : status === 67 ? 'The replay left the recorded game.' : 'This recording cannot be watched.';
+      : status === DivergedStatus ? 'The replay left the recorded game.' : 'This recording cannot be watched.';
     ShowEndBox(text, host.errorLines.join('\n'));
   }
 
@@ -304,6 +304,7 @@
   // no storage hooks in that mode, and the page writes nothing.
   const WatchFolder = '/watch';
   const MaxRecordingBytes = (8 << 20) + 8192;  // game/replay/recording_file.hpp
+  const DivergedStatus = 67;                    // game/replay/watch.hpp
   // A link of this many bytes is some 700 KB long, within what Firefox
   // (1 MB) and Chromium (2 MB) take in the address bar.
   const MaxShareBytes = 512 * 1024;
