@@ -33,6 +33,7 @@ window.TumbarokControls = (function () {
   // unshifted.
   for (const digit of '0123456789') ByName.set(digit, digit.charCodeAt(0));
   ByName.set('X', 'x'.charCodeAt(0));
+  ByName.set('Space', 32);
 
   // A key event as the machine's number, or null when it is no PC key.
   function KeyNumber(e) {
@@ -64,12 +65,16 @@ window.TumbarokControls = (function () {
     { name: 'any-key', keys: ['Enter'], tap: 'Enter' },
     { name: 'reset-menu', keys: ['1', '2', '3', '4', '9', 'Esc'] },
   ];
+  // A replay reads the viewer's keys, whatever the recorded screen read:
+  // Esc stops, Space pauses, Right and Left change the speed
+  // (platform/replay/replay_machine.hpp).
+  const ReplayScreen = { name: 'replay', keys: ['Left', 'Right', 'Esc', 'Space'], tap: 'Space' };
   const Languages = { 1: 'nl', 2: 'es', 3: 'en', 4: 'de', 5: 'fy' };
 
   // The arrows stand as a cross on a pad of their own; the rest in a grid.
   const PadPlaces = { Up: [1, 2], PgUp: [1, 3], Left: [2, 1], Right: [2, 3], Down: [3, 2], PgDn: [3, 3] };
   const PadLabels = { Up: '\u25b2', Down: '\u25bc', Left: '\u25c0', Right: '\u25b6' };
-  const ActionOrder = ['Enter', 'Esc', 'F1', 'F2', 'F3', 'X', ...Digits, 'Backspace', 'Pause'];
+  const ActionOrder = ['Enter', 'Esc', 'Space', 'F1', 'F2', 'F3', 'X', ...Digits, 'Backspace', 'Pause'];
   const KeySize = 48;   // CSS px: a thumb's width, the smallest a key gets
   const KeyGap = 6;
   const PadNeed = 3 * KeySize + 4 * KeyGap;
@@ -87,6 +92,7 @@ window.TumbarokControls = (function () {
   const buttons = new Map();
   let send = () => {};      // set by the page: hands a key event to the running program
   let screen = null;
+  let replay = false;
   let touchMode = window.matchMedia('(pointer: coarse)').matches;
 
   function MakeButtons() {
@@ -118,7 +124,7 @@ window.TumbarokControls = (function () {
   // The program tells which screen is on show and in which language.
   function Showing(kind, language) {
     if (Languages[language]) document.documentElement.lang = Languages[language];
-    const next = Screens[kind] || null;
+    const next = replay ? ReplayScreen : Screens[kind] || null;
     if (next === screen) return;
     screen = next;
     document.body.dataset.screen = screen ? screen.name : '';
@@ -146,6 +152,14 @@ window.TumbarokControls = (function () {
     page.pad.hidden = ![...offered].some((name) => name in PadPlaces);
     page.typing.hidden = !(touchMode && screen && screen.typing);
     Layout();
+  }
+
+  // The page watches a recorded game (on) or runs a program (off).
+  function SetReplay(on) {
+    replay = on;
+    screen = on ? ReplayScreen : null;
+    document.body.dataset.screen = screen ? screen.name : '';
+    OfferKeys();
   }
 
   function SetTouchMode(on) {
@@ -317,6 +331,7 @@ window.TumbarokControls = (function () {
     OfferKeys,
     LeavePicture,
     SetTouchMode,
+    SetReplay,
     Layout,
     set send(f) { send = f; },
     get touchMode() { return touchMode; },

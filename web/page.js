@@ -10,6 +10,7 @@
   const endedText = document.getElementById('ended-text');
   const endedError = document.getElementById('ended-error');
   const again = document.getElementById('again');
+  const back = document.getElementById('back');
 
   const program = new URLSearchParams(location.search).has('tmbclean') ? 'tmbclean' : 'tumbgame';
   const programTitle = { tumbgame: 'Tumbarok', tmbclean: 'The score-list reset tool' }[program];
@@ -154,7 +155,7 @@
         let done = false;
         let timer = 0;
         const wake = () => {
-          if (done) return;
+          if (done || host.abandoned) return;
           done = true;
           clearTimeout(timer);
           host.waiter = null;
@@ -177,6 +178,8 @@
       showing: Controls.Showing,
     };
     TumbarokStorage.Attach(host);
+    // A run left or ended lets go of its port, which would keep it alive.
+    host.close = () => channel.port1.close();
     channel.port1.onmessage = () => {
       const wake = host.zero;
       host.zero = null;
@@ -193,6 +196,7 @@
     StartAudio(); // the first key is the gesture the browser wants for sound
     if (!run || run.finished) return;
     if (run.keys.length < 256) run.keys.push(number);
+    if (run.replay) FollowReplay(run.replay, number);
     Wake(run, true);
   }
   Controls.send = SendKey;
@@ -216,37 +220,299 @@
   document.addEventListener('visibilitychange', () => { if (run) Wake(run, false); });
 
   function ShowEnd(host, status) {
+    if (host.abandoned) return;
     host.finished = true;
-    TumbarokStorage.Ended(host, status);
+    // A replay stores nothing: there is nothing to reset after it.
+    TumbarokStorage.Ended(host, host.watching ? 0 : status);
     Speaker(0, performance.now());
-    endedText.textContent = status === 0 ? programTitle + ' has ended.'
-      : programTitle + ' stopped with status ' + status + '.';
-    const errors = host.errorLines.join('\n');
+    // The viewer stopped the replay, or saw its end: back to the game.
+    if (host.watching && status === 0) return setTimeout(BackToGame, 0); // once this run has unwound
+    // One that could not even be read is not offered again, nor shared.
+    if (host.watching && status !== DivergedStatus && host.watching === watching) {
+      watching.broken = true;
+      ShowWatching();
+    }
+    const text = !host.watching ? (status === 0 ? programTitle + ' has ended.'
+      : programTitle + ' stopped with status ' + status + '.')
+      : status === DivergedStatus ? 'The replay left the recorded game.' : 'This recording cannot be watched.';
+    ShowEndBox(text, host.errorLines.join('\n'));
+  }
+
+  function ShowEndBox(text, errors) {
+    endedText.textContent = text;
     endedError.textContent = errors;
     endedError.hidden = errors === '';
+    again.textContent = watching ? 'Watch again' : 'Start again';
+    again.hidden = watching !== null && watching.broken;
+    back.hidden = !watching;
     ended.hidden = false;
     Controls.OfferKeys();
-    again.focus();
+    (again.hidden ? back : again).focus();
   }
 
   function Start() {
     ended.hidden = true;
-    Controls.OfferKeys();
+    Controls.SetReplay(watching !== null);
+    ShowWatching();
     const host = NewRun();
+    host.watching = watching;
+    // What the viewer's keys made of the replay, as the replay takes them.
+    if (watching) host.replay = { paused: false, eighths: 8, over: false };
     run = host;
     window.tumbarok = host; // for the tests and the curious
     canvas.focus();
+    const preRun = [(module) => {
+      host.module = module; // for the tests and the curious
+      TumbarokStorage.PreRun(module, host);
+    }];
+    let args = [];
+    if (watching) {
+      // An opened or shared recording goes into a folder of its own, beside
+      // the working folder, under the name the viewer knows.
+      const path = watching.bytes ? WatchFolder + '/' + watching.name : watching.name;
+      if (watching.bytes) {
+        const bytes = watching.bytes;
+        preRun.push((module) => {
+          module.FS.mkdir(WatchFolder);
+          module.FS.writeFile(path, bytes);
+        });
+      }
+      args = ['--replay', path];
+    }
     const factory = window[program === 'tmbclean' ? 'Tmbclean' : 'Tumbgame'];
     factory({
       tumbarok: host,
       noInitialRun: false,
-      print: (line) => console.log(line),
+      arguments: args,
+      print: (line) => {
+        console.log(line);
+        if (!host.watching || host.abandoned) return;
+        host.replay.over = true;
+        ShowWatching(line + ' \u2014 a key goes back to the game.');
+      },
       printErr: (line) => { host.errorLines.push(line); console.error(line); },
       onExit: (status) => ShowEnd(host, status),
       onAbort: (what) => { host.errorLines.push(String(what)); ShowEnd(host, -1); },
-      preRun: [(module) => TumbarokStorage.PreRun(module, host)],
+      preRun,
     });
   }
+
+  // --- watching a recorded game ---------------------------------------------
+  // From a stored recording (#replay=NAME), a shared link (#rec=, the
+  // recording in base64url: the fragment never reaches a server), an opened
+  // or a dropped file. Nothing is stored while watching: the program sets
+  // no storage hooks in that mode, and the page writes nothing.
+  const WatchFolder = '/watch';
+  const MaxRecordingBytes = (8 << 20) + 8192;  // game/replay/recording_file.hpp
+  const DivergedStatus = 67;                    // game/replay/watch.hpp
+  // A link of this many bytes is some 700 KB long, within what Firefox
+  // (1 MB) and Chromium (2 MB) take in the address bar.
+  const MaxShareBytes = 512 * 1024;
+  const StoredRecording = /^tmb[pmkd](last|best)\.rec$/i;
+  const Variants = { p: ['+', 'Addumerix'], m: ['-', 'Subumrix'], k: ['x', 'Mulumerix'], d: [':', 'Divumerix'] };
+  let watching = null;  // { name, bytes } (bytes null for a stored one), or null: the game
+  const watchLinks = document.getElementById('watch-links');
+  const replayNote = document.getElementById('replay-note');
+  const shareButton = document.getElementById('share');
+  const openButton = document.getElementById('open-file');
+  const filePicker = document.getElementById('file-picker');
+
+  function ToBase64Url(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  function FromBase64Url(text) {
+    if (!/^[A-Za-z0-9_-]*$/.test(text)) return null;
+    try {
+      const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+      return Uint8Array.from(binary, (ch) => ch.charCodeAt(0));
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // What the fragment asks to watch: a recording, a line saying what is
+  // wrong with it, or null for the game.
+  function FromFragment() {
+    const asked = new URLSearchParams(location.hash.slice(1));
+    if (asked.has('rec')) {
+      const text = asked.get('rec');
+      if (text.length > MaxShareBytes * 4 / 3 + 4) return { problem: 'shared.rec: longer than any shared recording' };
+      const bytes = FromBase64Url(text);
+      return bytes ? { name: 'shared.rec', bytes } : { problem: "shared.rec: the link's recording is damaged (not base64url)" };
+    }
+    if (asked.has('replay')) {
+      const name = asked.get('replay');
+      if (!StoredRecording.test(name)) return { problem: name + ': not a recording the page keeps' };
+      const kept = [...TumbarokStorage.stored].find((n) => n.toLowerCase() === name.toLowerCase());
+      return { name: kept || name, bytes: null };
+    }
+    return null;
+  }
+
+  // Leaves the run on show (a game in progress is given up, as by closing
+  // the tab) and starts what `next` asks for.
+  function Switch(next) {
+    if (run && !run.finished) {
+      TumbarokStorage.Abandon(run);
+      run.close();
+      Speaker(0, performance.now());
+    }
+    run = null;
+    if (next && next.problem) {
+      watching = { name: '', bytes: null, broken: true };
+      TumbarokStorage.Ended({}, 0);
+      Controls.SetReplay(false);
+      ShowWatching();
+      ShowEndBox('This recording cannot be watched.', next.problem);
+      return;
+    }
+    watching = next;
+    Start();
+  }
+
+  function BackToGame() {
+    if (location.hash) history.replaceState(null, '', location.pathname + location.search);
+    if (program === 'tmbclean') return location.assign('./');
+    Switch(null);
+  }
+
+  function Watch(next) {
+    if (program === 'tmbclean') {
+      // Only a stored one is asked for from the tool's page: by its link.
+      if (next.bytes === null) location.assign('./#replay=' + encodeURIComponent(next.name));
+      return;
+    }
+    Switch(next);
+  }
+
+  function ShowWatching(line) {
+    const on = watching !== null && !watching.broken;
+    document.body.classList.toggle('watching', on);
+    shareButton.hidden = !on;
+    replayNote.hidden = !on;
+    if (on) replayNote.textContent = line || ReplayLine(run && run.replay);
+    window.dispatchEvent(new Event('resize'));
+  }
+
+  function ReplayLine(replay) {
+    if (replay && replay.paused) return 'Paused: Space goes on, Esc stops (' + watching.name + ').';
+    const e = replay ? replay.eighths : 8;
+    const speed = e === 8 ? '' : ' at ' + (e > 8 ? e / 8 + ' times' : '1/' + 8 / e + ' of') + ' its speed';
+    return 'Watching ' + watching.name + speed + ': Esc stops, Space pauses, Right doubles the speed, Left halves it.';
+  }
+
+  // The viewer's keys as the replay machine takes them
+  // (platform/replay/replay_machine.cpp): Space pauses and goes on, Right
+  // and Left double and halve the speed, from an eighth to sixteen times.
+  const RightKey = 0x200000 + 77, LeftKey = 0x200000 + 75;
+  function FollowReplay(replay, number) {
+    if (replay.over) return;
+    if (number === 32) replay.paused = !replay.paused;
+    else if (number === RightKey) replay.eighths = Math.min(128, replay.eighths * 2);
+    else if (number === LeftKey) replay.eighths = Math.max(1, replay.eighths / 2);
+    else return;
+    ShowWatching();
+  }
+
+  // A replay left in a hidden tab pauses, so that it does not race to
+  // where the recorded time has gone meanwhile: the viewer goes on with Space.
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden || !run || !run.replay || run.finished || run.replay.over || run.replay.paused) return;
+    run.keys.push(32);
+    FollowReplay(run.replay, 32);
+    Wake(run, true);
+  });
+
+  // The stored recordings, each a link, beside the reset tool's.
+  function OfferStored() {
+    const names = [...TumbarokStorage.stored].filter((name) => StoredRecording.test(name));
+    const order = (name) => 'pmkd'.indexOf(name[3].toLowerCase()) + (/best/i.test(name) ? 4 : 0);
+    names.sort((a, b) => order(a) - order(b));
+    watchLinks.replaceChildren();
+    for (const name of names) {
+      const [sign, variant] = Variants[name[3].toLowerCase()];
+      const best = /best/i.test(name);
+      const a = document.createElement('a');
+      a.href = './#replay=' + encodeURIComponent(name);
+      a.textContent = (best ? 'best ' : 'last ') + sign;
+      a.setAttribute('aria-label', 'Watch ' + (best ? 'the best game of ' : 'the last game of ') + variant);
+      a.dataset.recording = name;
+      watchLinks.append(' ', a);
+    }
+    if (names.length) watchLinks.prepend('Watch:');
+    watchLinks.hidden = names.length === 0;
+    window.dispatchEvent(new Event('resize'));
+  }
+  window.addEventListener('tumbarok-stored', OfferStored);
+  document.addEventListener('visibilitychange', () => { if (!document.hidden) TumbarokStorage.Look(); });
+
+  window.addEventListener('hashchange', () => {
+    const next = FromFragment();
+    if (next) Watch(next);
+    else if (watching) BackToGame();
+  });
+
+  function WatchFile(file) {
+    if (!file) return;
+    // The name only as the viewer sees it: the page keeps the path its own.
+    const name = (file.name || '').replace(/[^A-Za-z0-9._ ()-]/g, '_').replace(/^\.+/, '').slice(-64) ||
+      'recording.rec';
+    if (location.hash) history.replaceState(null, '', location.pathname + location.search);
+    if (file.size > MaxRecordingBytes) {
+      Switch({ problem: name + ': larger than any recording (' + file.size + ' bytes)' });
+      return;
+    }
+    file.arrayBuffer().then((buffer) => Switch({ name, bytes: new Uint8Array(buffer) }),
+      (error) => Switch({ problem: name + ': ' + (error && error.message || 'cannot be read') }));
+  }
+
+  if (program === 'tumbgame') {
+    openButton.hidden = false;
+    openButton.addEventListener('click', () => filePicker.click());
+    filePicker.addEventListener('change', () => {
+      WatchFile(filePicker.files[0]);
+      filePicker.value = '';
+    });
+    const HasFiles = (e) => e.dataTransfer && [...e.dataTransfer.types].includes('Files');
+    window.addEventListener('dragover', (e) => {
+      if (!HasFiles(e)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+    });
+    window.addEventListener('drop', (e) => {
+      if (!HasFiles(e)) return;
+      e.preventDefault();
+      WatchFile(e.dataTransfer.files[0]);
+    });
+  }
+
+  shareButton.addEventListener('click', async () => {
+    const shown = watching;
+    if (!shown) return;
+    canvas.focus({ preventScroll: true }); // the viewer's keys go on reaching the replay
+    const bytes = shown.bytes || await TumbarokStorage.Read(shown.name).catch(() => null);
+    if (!bytes) {
+      replayNote.textContent = shown.name + ' is no longer stored.';
+      return;
+    }
+    if (bytes.length > MaxShareBytes) {
+      replayNote.textContent = shown.name + ' is too large for a link (' + Math.ceil(bytes.length / 1024) +
+        ' KB; a link takes up to ' + MaxShareBytes / 1024 + ' KB): share the file itself.';
+      return;
+    }
+    const link = location.origin + location.pathname + '#rec=' + ToBase64Url(bytes);
+    history.replaceState(null, '', link);
+    let copied = false;
+    try {
+      await navigator.clipboard.writeText(link);
+      copied = true;
+    } catch (e) { /* the address bar has it */ }
+    replayNote.textContent = 'The link to this replay is in the address bar' + (copied ? ' and copied.' : '.') +
+      ' It holds the whole recording; no server sees it.';
+  });
 
   // A program's exit unwinds through the browser's event loop as an
   // exception; the page has already said that the program ended.
@@ -255,10 +521,15 @@
   });
 
   again.addEventListener('click', Start);
+  back.addEventListener('click', BackToGame);
 
   const script = document.createElement('script');
   script.src = self.TumbarokBuild + '/' + program + '.js'; // web/site.cmake names the folder
-  script.onload = Start;
+  script.onload = () => {
+    const asked = FromFragment();
+    if (asked && program === 'tumbgame') Switch(asked);
+    else Start();
+  };
   script.onerror = () => {
     endedText.textContent = program + '.js could not be loaded.';
     again.hidden = true;

@@ -20,6 +20,13 @@ window.TumbarokStorage = (function () {
 
   let opening = null;        // the promise of the open database
   const held = new Map();    // lock name -> its release
+  // The names stored, as last seen: the page offers the recorded games
+  // among them (page.js listens for 'tumbarok-stored').
+  let stored = new Set();
+  function Seen(names) {
+    stored = new Set(names);
+    window.dispatchEvent(new Event('tumbarok-stored'));
+  }
 
   // --- what the page says about the storage ----------------------------------
   // In the bar below the picture, which makes room for it.
@@ -142,6 +149,31 @@ window.TumbarokStorage = (function () {
     await done;
   }
 
+  async function Delete(name) {
+    const store = await Transaction('readwrite');
+    const done = new Promise((resolve, reject) => {
+      store.transaction.oncomplete = resolve;
+      store.transaction.onabort = () => reject(store.transaction.error || new Error('aborted'));
+    });
+    // Under any spelling: the folder matches names without regard to case.
+    const keys = (await Done(store.getAllKeys())).filter((key) => InFolder(key) &&
+      BaseOf(key).toLowerCase() === name.toLowerCase());
+    for (const key of keys) store.delete(key);
+    await done;
+  }
+
+  // Looks again at what is stored (another tab may have saved since).
+  function Look() {
+    return Transaction('readonly').then((store) => Done(store.getAllKeys()))
+      .then((keys) => Seen(keys.filter(InFolder).map(BaseOf)), () => {});
+  }
+
+  // The stored bytes of `name`, or null.
+  async function Read(name) {
+    const records = await ReadRecords(name);
+    return records.length ? BytesOf(records[0][1]) : null;
+  }
+
   async function ClearAll() {
     try {
       await ClearRecords();
@@ -166,7 +198,8 @@ window.TumbarokStorage = (function () {
   // The program goes on in a task of its own, not in a promise's reaction:
   // an exit there unwinds as an exception, which the page expects as an
   // error event (page.js), not as a rejected promise.
-  const Resume = (wakeUp, value) => setTimeout(() => wakeUp(value), 0);
+  // A run the page has left (for a replay) is never woken again.
+  const Resume = (host, wakeUp, value) => setTimeout(() => { if (!host.abandoned) wakeUp(value); }, 0);
 
   // The host's storage calls (platform/browser/library.js).
   function Attach(host) {
@@ -180,7 +213,8 @@ window.TumbarokStorage = (function () {
         done = true;
         clearTimeout(timer);
         if (!ok) Say("The browser's storage refused " + name + (why ? ' (' + why + ')' : '') + '.');
-        Resume(wakeUp, ok ? 0 : 1);
+        if (ok) Seen([...stored, name.startsWith('/') ? BaseOf(name) : name]);
+        Resume(host, wakeUp, ok ? 0 : 1);
       };
       const timer = setTimeout(() => finish(false, 'no answer'), StoreTimeoutMs);
       if (host.storageBroken) return finish(false, 'the storage could not be opened');
@@ -203,7 +237,7 @@ window.TumbarokStorage = (function () {
           "): this tab's own copy is saved instead.");
       });
       if (!navigator.locks) {
-        refresh().then(() => Resume(wakeUp, 0));
+        refresh().then(() => Resume(host, wakeUp, 0));
         return;
       }
       const abort = new AbortController();
@@ -212,12 +246,24 @@ window.TumbarokStorage = (function () {
         clearTimeout(timer);
         return new Promise((release) => {
           held.set(lockName, release);
-          refresh().then(() => Resume(wakeUp, 1));
+          refresh().then(() => Resume(host, wakeUp, 1));
         });
       }).catch(() => {
         clearTimeout(timer);
-        if (!held.has(lockName)) refresh().then(() => Resume(wakeUp, 0));
+        if (!held.has(lockName)) refresh().then(() => Resume(host, wakeUp, 0));
       });
+    };
+
+    // Removes the file the program removed; wakeUp(0) once it is gone.
+    host.removeFile = (name, wakeUp) => {
+      const base = name.startsWith('/') ? BaseOf(name) : name;
+      const finish = (ok, why) => {
+        if (!ok) Say("The browser's storage kept " + base + (why ? ' (' + why + ')' : '') + '.');
+        Seen([...stored].filter((kept) => kept.toLowerCase() !== base.toLowerCase()));
+        Resume(host, wakeUp, ok ? 0 : 1);
+      };
+      if (host.storageBroken) return finish(false, 'the storage could not be opened');
+      Delete(base).then(() => finish(true), (e) => finish(false, e && e.message));
     };
 
     host.unlockFile = (name) => {
@@ -236,6 +282,7 @@ window.TumbarokStorage = (function () {
     module.addRunDependency('stored files');
     ReadRecords().then((records) => {
       const broken = Place(FS, records);
+      Seen(records.map(([name]) => name));
       if (broken.length) Say('Stored without contents: ' + broken.join(', ') + '.');
     }, (error) => {
       // The program goes on with what it has; its first save then fails
@@ -272,6 +319,7 @@ window.TumbarokStorage = (function () {
   });
   offer.querySelector('#reset-yes').addEventListener('click', () => {
     ClearAll().then(() => {
+      Seen([]);
       Say("The game's stored files were reset to the defaults.");
       offer.hidden = true;
       document.getElementById('again').click();
@@ -305,5 +353,13 @@ window.TumbarokStorage = (function () {
     }, (error) => console.error('no offline use: ' + error));
   }
 
-  return { Attach, PreRun, Ended };
+  // The page leaves a run that has not ended: its locks go, and it is
+  // never woken again.
+  function Abandon(host) {
+    host.abandoned = true;
+    for (const release of held.values()) release();
+    held.clear();
+  }
+
+  return { Attach, PreRun, Ended, Abandon, Look, Read, get stored() { return stored; } };
 })();

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "web/stored_files.hpp"
 
+#include <strings.h>
+
+#include <cstring>
+
 #include "platform/browser/page.hpp"
 #include "platform/files.hpp"
 
@@ -8,11 +12,22 @@ namespace web {
 
 namespace {
 
+// A recorded game that the storage refuses never stops the game: the page
+// has said so, and the lists and the language are what must be kept.
+bool IsRecording(const char* name) {
+    const std::size_t length = std::strlen(name);
+    return length >= 4 && strcasecmp(name + length - 4, ".rec") == 0;
+}
+
 void StoreAfterSave(const char* name) {
-    if (tmb_page_store_file(name) != 0)
+    if (tmb_page_store_file(name) != 0 && !IsRecording(name))
         platform::FatalIoError(platform::WriteFailed, name,
                                "the browser's storage refused the file (private mode or no space left)");
 }
+
+// A file the program removed goes from the storage too (the page says
+// so when the storage will not let it go).
+void RemoveFromStorage(const char* name) { tmb_page_remove_file(name); }
 
 bool TakeLock(const char* name, int timeoutMs) { return tmb_page_lock_file(name, timeoutMs) != 0; }
 
@@ -20,6 +35,7 @@ bool TakeLock(const char* name, int timeoutMs) { return tmb_page_lock_file(name,
 
 void KeepFilesInBrowserStorage() {
     platform::SetSavedHook(StoreAfterSave);
+    platform::SetRemovedHook(RemoveFromStorage);
     platform::SetLockHooks({TakeLock, tmb_page_unlock_file});
 }
 

@@ -27,6 +27,9 @@ mergeInto(LibraryManager.library, {
   tmb_page_store_file: function(name) {
     return Asyncify.handleSleep(function(wakeUp) { Module['tumbarok'].storeFile(FS, UTF8ToString(name), wakeUp); });
   },
+  tmb_page_remove_file: function(name) {
+    return Asyncify.handleSleep(function(wakeUp) { Module['tumbarok'].removeFile(UTF8ToString(name), wakeUp); });
+  },
   tmb_page_lock_file: function(name, timeoutMs) {
     return Asyncify.handleSleep(function(wakeUp) {
       Module['tumbarok'].lockFile(FS, UTF8ToString(name), timeoutMs, wakeUp);

@@ -28,6 +28,8 @@ void tmb_page_speaker(int hz, double atMs);
 // Writes the file `name` of the working folder to the browser's storage; 0
 // when it was taken.
 int tmb_page_store_file(const char* name);
+// Removes the file `name` from the browser's storage; 0 when it is gone.
+int tmb_page_remove_file(const char* name);
 // Locks `name` against the other tabs for up to timeoutMs and brings in its
 // stored contents; 1 holding the lock, 0 without it.
 int tmb_page_lock_file(const char* name, int timeoutMs);

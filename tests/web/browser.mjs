@@ -21,6 +21,7 @@ import {
 } from './player.mjs';
 import { TouchScenarios } from './touch.mjs';
 import { StorageScenarios } from './storage_scenarios.mjs';
+import { ReplayScenarios } from './replay_scenarios.mjs';
 
 const Skipped = 77;
 const [siteArgument, scenario, engine = 'chromium'] = process.argv.slice(2);
@@ -325,6 +326,7 @@ const Scenarios = {
 // Each module of scenarios adds its own here.
 Object.assign(Scenarios, TouchScenarios);
 Object.assign(Scenarios, StorageScenarios({ PlayToAPoint, site }));
+Object.assign(Scenarios, ReplayScenarios);
 
 if (!(scenario in Scenarios)) {
   console.error(`usage: browser.mjs SITE_DIR (${Object.keys(Scenarios).join('|')})`);

@@ -25,7 +25,7 @@ const Offered = {
   resetMenu: ['1', '2', '3', '4', '9', 'Esc'],
 };
 
-async function Emulate(page, device) {
+export async function Emulate(page, device) {
   const size = Devices[device];
   try {
     await page.setViewport({ ...size, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
@@ -36,13 +36,13 @@ async function Emulate(page, device) {
 
 // The first touch shows the keys where the browser did not say it has a
 // touch screen; a tap at the bottom-left corner, on nothing.
-async function FirstTouch(page) {
+export async function FirstTouch(page) {
   const height = await page.evaluate(() => innerHeight);
   await page.touchscreen.tap(2, height - 2);
   await page.waitForFunction(() => document.body.classList.contains('touch'), { timeout: 5000 });
 }
 
-async function OfferedKeys(page) {
+export async function OfferedKeys(page) {
   const names = await page.$$eval('#pad button, #actions button', (all) => all
     .filter((b) => b.offsetParent !== null && getComputedStyle(b).visibility !== 'hidden' && !b.disabled)
     .map((b) => b.getAttribute('aria-label') || b.textContent));
@@ -71,7 +71,7 @@ async function CentreOf(page, selector, name) {
   return centre;
 }
 
-async function Tap(page, name) {
+export async function Tap(page, name) {
   const [x, y] = await CentreOf(page, '#pad button, #actions button, #bar a', name);
   await page.touchscreen.tap(x, y);
 }
@@ -88,7 +88,7 @@ async function Swipe(page, dx, dy) {
   await page.touchscreen.touchEnd();
 }
 
-async function TapPicture(page) {
+export async function TapPicture(page) {
   const [x, y] = await page.$eval('#screen', (c) => {
     const r = c.getBoundingClientRect();
     return [r.left + r.width / 2, r.top + r.height / 2];
@@ -98,7 +98,7 @@ async function TapPicture(page) {
 
 // The picture inside the viewport at 4:3, nothing of the page over it,
 // nothing to scroll, keys a thumb can hit.
-async function CheckFits(page, device) {
+export async function CheckFits(page, device) {
   const seen = await page.evaluate(() => {
     const box = (e) => {
       const r = e.getBoundingClientRect();
