@@ -9,20 +9,6 @@
 namespace robust {
 namespace {
 
-// Every score enters this list at rank 1, so the game ends in the name entry.
-std::string ZeroList() {
-    std::string bytes;
-    for (int i = 0; i < 12; ++i) {
-        std::string r(260, '\0');
-        const std::string name = "Zero" + std::to_string(i);
-        r[2] = static_cast<char>(name.size());
-        r.replace(3, name.size(), name);
-        r[258] = 1;
-        bytes += r;
-    }
-    return bytes;
-}
-
 // The first cell where two screens differ, or "".
 std::string FirstDifference(const testing_support::ScreenGrid& a, const testing_support::ScreenGrid& b) {
     for (int r = 1; r <= testing_support::Rows; ++r)
@@ -39,7 +25,7 @@ std::string FirstDifference(const testing_support::ScreenGrid& a, const testing_
 TEST(Replay, AGamePlayedInAPaneChecksOutAndReplaysToTheScreenItEndedOn) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
-    folder.Put("tmbPfile.dat", ZeroList());
+    folder.Put("tmbPfile.dat", ZeroList());  // the game ends in the name entry
     testing_support::ScreenGrid ended;
     {
         Pane pane;
