@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Counts calls of the global operator new while the next-number choice, the
 // block colour, the fall delay and the full-row check run thousands of times
-// over varied fall spaces. Prints the counts; exits 1 when any is not 0.
+// over varied fall spaces, and while the automatic player plays a level with
+// and without a RecordingMachine in front (there the automatic player's key
+// script allocates in the headless double, so what counts is that
+// recording adds none). Prints the counts; exits 1 when one fails.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -10,7 +13,10 @@
 #include "game/play/level_end.hpp"
 #include "game/play/level_setup.hpp"
 #include "game/play/next_number.hpp"
+#include "game/play/play_level.hpp"
 #include "platform/headless/headless_machine.hpp"
+#include "platform/replay/recording_machine.hpp"
+#include "tools/auto_player/auto_player.hpp"
 
 namespace {
 unsigned long allocations = 0;
@@ -26,6 +32,60 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Esc once the player has planned `stopAfter` blocks.
+struct StoppingPlayer : playtest::AutoPlayer {
+    StoppingPlayer(platform::HeadlessMachine& m, std::int16_t level, int stop)
+        : AutoPlayer(m, 1, level), machine(m), stopAfter(stop) {}
+    int Next(int n) override {
+        const int v = AutoPlayer::Next(n);
+        if (Plans() == stopAfter) {
+            machine.ClearKeys();
+            machine.PushKeysAt(machine.NowMs() + 2500, {27});
+        }
+        return v;
+    }
+    platform::HeadlessMachine& machine;
+    int stopAfter;
+};
+
+struct LevelCount {
+    unsigned long allocations;
+    std::uint32_t inputs;
+};
+
+// The allocations of the second of two runs of one level (the first sizes
+// the headless double's own records), played on the machine or through a
+// RecordingMachine in front of it.
+LevelCount LevelAllocations(std::int16_t level, bool recording) {
+    platform::HeadlessMachine pc;
+    pc.SetIdleSleeps(true);  // waits sleep, as the game's hosts do, not poll
+    platform::replay::TapeWriter tape(1 << 20);
+    platform::replay::RecordingMachine recorder(pc, tape);
+    platform::Machine& machine = recording ? static_cast<platform::Machine&>(recorder) : pc;
+    LevelCount count{0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+        game::ProgramState state;
+        state.Language = 3;
+        state.SoundOn = 1;
+        console::Io io{machine, state};
+        StoppingPlayer player(pc, level, 40);
+        pc.SetRandomSource(&player);
+        pc.ClearTones();
+        tape.Start(pc.ElapsedMs());
+        state.LevelStartTime = machine.GetTime();
+        std::int16_t score = 0;
+        std::uint8_t over = 0;
+        const unsigned long before = allocations;
+        game::PlayLevel(io, state, 1, level, 0, score, over);
+        count = {allocations - before, tape.Overflowed() ? 0 : tape.Count()};
+    }
+    return count;
+}
+
+}  // namespace
 
 int main() {
     platform::HeadlessMachine pc;
@@ -80,6 +140,13 @@ int main() {
 
     std::printf("ChooseNextNumber etc.: %d calls, %lu allocations\n", Calls, choice);
     std::printf("ClearFullRows: 1000 calls, %lu allocations\n", rows);
+    bool levelsOk = true;
+    for (const std::int16_t level : {std::int16_t{1}, std::int16_t{20}}) {
+        const LevelCount plain = LevelAllocations(level, false), recorded = LevelAllocations(level, true);
+        std::printf("PlayLevel %d (40 blocks): %lu allocations; recorded: %lu allocations, %u inputs\n", level,
+                    plain.allocations, recorded.allocations, recorded.inputs);
+        levelsOk &= recorded.allocations == plain.allocations && recorded.inputs > 0;
+    }
     std::printf("(checksum %ld)\n", checksum);
-    return choice == 0 && rows == 0 ? 0 : 1;
+    return choice == 0 && rows == 0 && levelsOk ? 0 : 1;
 }

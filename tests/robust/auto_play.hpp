@@ -10,6 +10,20 @@
 
 namespace robust {
 
+// A list that any score enters at rank 1: all score 0.
+inline std::string ZeroList(int records = 12) {
+    std::string bytes;
+    for (int i = 0; i < records; ++i) {
+        std::string r(260, '\0');
+        const std::string name = "Zero" + std::to_string(i);
+        r[2] = static_cast<char>(name.size());
+        r.replace(3, name.size(), name);
+        r[258] = 1;
+        bytes += r;
+    }
+    return bytes;
+}
+
 inline int GameScore(const std::string& screen) {
     const std::size_t at = screen.find("Score: ");
     return at == std::string::npos ? -1 : std::atoi(screen.c_str() + at + 7);

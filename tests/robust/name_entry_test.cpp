@@ -15,20 +15,6 @@ namespace {
 
 constexpr std::size_t Record = 260;
 
-// A list that any score enters at rank 1: all twelve score 0.
-std::string ZeroList(int records = 12) {
-    std::string bytes;
-    for (int i = 0; i < records; ++i) {
-        std::string r(Record, '\0');
-        const std::string name = "Zero" + std::to_string(i);
-        r[2] = static_cast<char>(name.size());
-        r.replace(3, name.size(), name);
-        r[258] = 1;
-        bytes += r;
-    }
-    return bytes;
-}
-
 class NameEntry : public ::testing::Test {
 protected:
     void SetUp() override {
