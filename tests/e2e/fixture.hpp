@@ -26,6 +26,9 @@ protected:
     bool StartToMenu(GameFolder& folder);
     bool WaitForMenu();
     bool WaitForTitlePrompt();
+    // After the program has ended: the shell's normal screen is back, the
+    // program's exit status was 0 and the terminal's modes are restored.
+    void ExpectTerminalGivenBack();
 
     TmuxPane pane_;
 };

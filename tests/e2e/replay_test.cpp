@@ -137,12 +137,7 @@ TEST_F(Replay, SpacePausesAndEscStopsWithTheTerminalBack) {
 
     pane_.Keys({"Escape"});
     EXPECT_EQ(pane_.WaitForExit(), 0);
-    const std::string after = pane_.CapturePlain();
-    EXPECT_EQ(after.rfind("E2E-EXIT=0", 0), 0u) << "the normal screen is back:\n" << after;
-    const std::size_t modesAt = after.find("E2E-MODES=") + 10;
-    const std::string modes = " " + after.substr(modesAt, after.find('\n', modesAt) - modesAt) + " ";
-    for (const char* mode : {"isig ", "icanon ", "echo ", "icrnl ", "opost "})
-        EXPECT_NE(modes.find(std::string(" ") + mode), std::string::npos) << mode << "in " << modes;
+    ExpectTerminalGivenBack();
     EXPECT_EQ(FolderBytes(folder_.Path()), before_);
 }
 

@@ -10,29 +10,16 @@
 #include <iterator>
 #include <string>
 
+#include "process/caught_run.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using process_test::Lines;
+using process_test::Outcome;
 
 Outcome RunProgram(const std::string& binary, const std::string& args) {
-    const int raw = std::system(("'" + binary + "' " + args + " </dev/null >out.txt 2>err.txt").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp("out.txt"), Slurp("err.txt")};
-}
-
-int Lines(const std::string& text) {
-    int n = 0;
-    for (char c : text) n += c == '\n';
-    return n;
+    return process_test::RunCaught("'" + binary + "' " + args);
 }
 
 const struct Program {

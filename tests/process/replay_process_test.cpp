@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/replay/input_tape.hpp"
+#include "process/caught_run.hpp"
+#include "support/tape_edit.hpp"
 #include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -31,27 +33,15 @@ using testing_support::TempFolder;
 const std::string GameBinary = TUMBAROK_BINARY_DIR "/game/tumbgame";
 const std::string RecordBinary = TUMBAROK_BINARY_DIR "/tools/auto_player/tmbautorec";
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
-
-int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+using process_test::Lines;
+using process_test::Outcome;
+using process_test::Slurp;
+using process_test::StatusOf;
 
 // In the working folder, without a terminal or a display; a program that
 // waits is ended after 20 s (status 124).
 Outcome RunGame(const std::string& args) {
-    const int raw = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 '" + GameBinary + "' " + args +
-                                 " </dev/null >out.txt 2>err.txt")
-                                    .c_str());
-    return {StatusOf(raw), Slurp("out.txt"), Slurp("err.txt")};
+    return process_test::RunCaught("env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 '" + GameBinary + "' " + args);
 }
 
 std::uint32_t U32At(const Bytes& b, std::size_t at) {
@@ -74,35 +64,15 @@ std::size_t InputCountAt(const Bytes& b) {
 std::uint32_t MoveOneKey(Bytes& bytes) {
     const std::size_t countAt = InputCountAt(bytes);
     const std::span<const std::uint8_t> tape(bytes.data() + countAt + 8, U32At(bytes, countAt + 4));
-    std::vector<TapeEvent> events;
-    platform::replay::TapeReader reader(tape);
-    for (TapeEvent e; reader.Next(e);) events.push_back(e);
-    std::size_t at = 0;
-    for (std::size_t i = 10; i + 2 < events.size() && at == 0; ++i)
-        if (events[i].Kind == Input::KeyWaiting && events[i + 1].Kind == Input::KeyRead && events[i + 1].Code == 0)
-            at = i;
+    std::vector<TapeEvent> events = testing_support::ReadTape(tape);
+    const std::uint32_t at = testing_support::MoveAKeyOneReadingLater(events);
     if (at == 0) return 0;
-    std::size_t reading = at + 3;
-    while (reading < events.size() && events[reading].Kind != Input::Reading) ++reading;
-    if (reading == events.size()) return 0;
-    std::rotate(events.begin() + static_cast<long>(at), events.begin() + static_cast<long>(at + 3),
-                events.begin() + static_cast<long>(reading + 1));
-
-    platform::replay::TapeWriter writer(tape.size() + 64);
-    writer.Start(0);
-    for (const TapeEvent& e : events) {
-        if (e.Kind == Input::KeyRead)
-            writer.KeyRead(e.Code, e.AtMs);
-        else if (e.Kind == Input::Reading)
-            writer.Reading(platform::replay::TimeOfDayOf(e.OfDay), e.AtMs);
-        else
-            writer.KeyCheck(e.Kind == Input::KeyWaiting, e.AtMs);
-    }
+    const std::vector<std::uint8_t> moved = testing_support::WriteTape(events);
     bytes.resize(countAt);
-    PutU32(bytes, writer.Count());
-    PutU32(bytes, static_cast<std::uint32_t>(writer.Bytes().size()));
-    bytes.insert(bytes.end(), writer.Bytes().begin(), writer.Bytes().end());
-    return static_cast<std::uint32_t>(at + 1);
+    PutU32(bytes, static_cast<std::uint32_t>(events.size()));
+    PutU32(bytes, static_cast<std::uint32_t>(moved.size()));
+    bytes.insert(bytes.end(), moved.begin(), moved.end());
+    return at;
 }
 
 class ReplayProcess : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "platform/headless/headless_machine.hpp"
 #include "platform/replay/input_tape.hpp"
 #include "scores/score_file.hpp"
+#include "support/tape_edit.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
@@ -21,30 +22,6 @@ using game::replay::Recording;
 using platform::replay::Input;
 using platform::replay::TapeEvent;
 using testing_support::TempFolder;
-
-std::vector<TapeEvent> Events(const Recording& r) {
-    std::vector<TapeEvent> events;
-    platform::replay::TapeReader reader(r.Tape);
-    TapeEvent e;
-    while (reader.Next(e)) events.push_back(e);
-    return events;
-}
-
-void SetEvents(Recording& r, const std::vector<TapeEvent>& events) {
-    platform::replay::TapeWriter writer(1 << 20);
-    writer.Start(0);
-    for (const TapeEvent& e : events) {
-        if (e.Kind == Input::KeyRead)
-            writer.KeyRead(e.Code, e.AtMs);
-        else if (e.Kind == Input::Reading)
-            writer.Reading(platform::replay::TimeOfDayOf(e.OfDay), e.AtMs);
-        else
-            writer.KeyCheck(e.Kind == Input::KeyWaiting, e.AtMs);
-    }
-    const auto bytes = writer.Bytes();
-    r.Tape.assign(bytes.begin(), bytes.end());
-    r.Inputs = writer.Count();
-}
 
 Recording Load(const std::string& name) {
     Recording r;
@@ -137,20 +114,10 @@ TEST_F(RecordedGame, KeepsTheLastAndTheBestGameAndReplaysThem) {
 TEST_F(RecordedGame, ACheckFindsAKeyMovedOneReadingLater) {
     Play(1, 12);
     Recording r = Load("tmbPlast.rec");
-    std::vector<TapeEvent> events = Events(r);
-    // The first steering key of the level: a check that found it, its read.
-    std::size_t at = 0;
-    for (std::size_t i = 10; i + 1 < events.size(); ++i)
-        if (events[i].Kind == Input::KeyWaiting && events[i + 1].Kind == Input::KeyRead && events[i + 1].Code == 0) {
-            at = i;
-            break;
-        }
-    ASSERT_NE(at, 0u);
-    std::size_t reading = at + 2;
-    while (events[reading].Kind != Input::Reading) ++reading;
-    std::rotate(events.begin() + static_cast<long>(at), events.begin() + static_cast<long>(at + 3),
-                events.begin() + static_cast<long>(reading + 1));
-    SetEvents(r, events);
+    std::vector<TapeEvent> events = testing_support::ReadTape(r.Tape);
+    ASSERT_NE(testing_support::MoveAKeyOneReadingLater(events), 0u);
+    r.Tape = testing_support::WriteTape(events);
+    r.Inputs = static_cast<std::uint32_t>(events.size());
     const auto checked = game::replay::CheckRecording(r);
     EXPECT_NE(checked.Diverged, "");
 }

@@ -17,7 +17,7 @@ import {
   ToMenu, WaitFor, sleep,
 } from './page_driver.mjs';
 import {
-  AudioClockRuns, NeedAudioClock, PlayToAPoint, RecordAudio, SeeSquare, SquareColumn, SquareRow, ZeroStoredScores,
+  AudioClockRuns, NeedAudioClock, PlayAPointToTheList, PlayToAPoint, RecordAudio, SeeSquare, SquareColumn, SquareRow,
 } from './player.mjs';
 import { TouchScenarios } from './touch.mjs';
 import { StorageScenarios } from './storage_scenarios.mjs';
@@ -113,15 +113,7 @@ const Scenarios = {
   // A point scored in a level, Esc, a name typed on the score list; after a
   // reload the name is still in the list.
   async scores(page, origin) {
-    await OpenGame(page, origin);
-    await ZeroStoredScores(page);
-    await page.reload();
-    await WaitFor(page, 'the title prompt', TitlePrompt('en'));
-    await ToMenu(page);
-    await PlayToAPoint(page);
-    await Keep(page, 'level');
-    await page.keyboard.press('Escape');
-    const list = await WaitFor(page, 'the score list', (s) => s.Shows(44, 21, '       + Addumerix + '), 20000);
+    const list = await PlayAPointToTheList(page, origin, () => Keep(page, 'level'));
     // The name field of rank 1 is empty but for the cursor.
     Check(list.Shows(11, 14, ' '.repeat(17)), 'an empty name field on rank 1', list);
     await page.keyboard.type('Web Tester');

@@ -2,7 +2,7 @@
 // What several browser scenarios share: a small automatic player that reads
 // the fall space off the canvas, the stored score list set to zero, and a
 // record of the page's audio.
-import { Failure, Skip, WaitFor, sleep } from './page_driver.mjs';
+import { Failure, OpenGame, Skip, TitlePrompt, ToMenu, WaitFor, sleep } from './page_driver.mjs';
 
 // --- a small automatic player -----------------------------------------------
 // The shaft is read as tests/support/shaft.hpp reads it (SquareAt, NumberAt).
@@ -122,6 +122,21 @@ export async function PlayToAPoint(page) {
   await page.keyboard.type('10');
   await page.keyboard.press('Enter');
   return ScoreAPoint(page, 90000);
+}
+
+// A fresh page whose addition list is all zeros: a point scored, then Esc.
+// Returns the score list, which waits for the name of rank 1; `inLevel`
+// runs while the level is on show.
+export async function PlayAPointToTheList(page, origin, inLevel = async () => {}) {
+  await OpenGame(page, origin);
+  await ZeroStoredScores(page);
+  await page.reload();
+  await WaitFor(page, 'the title prompt', TitlePrompt('en'));
+  await ToMenu(page);
+  await PlayToAPoint(page);
+  await inLevel();
+  await page.keyboard.press('Escape');
+  return WaitFor(page, 'the score list', (s) => s.Shows(44, 21, '       + Addumerix + '), 20000);
 }
 
 // The stored addition list with every score 0, so that one point earns a place.

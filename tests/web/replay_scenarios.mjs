@@ -7,9 +7,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { Check, Cp437, EndedText, Failure, InMenu, OpenGame, ReadScreen, Skip, TitlePrompt, ToMenu, WaitFor, sleep }
+import { Check, Cp437, EndedText, Failure, InMenu, OpenGame, ReadScreen, Skip, TitlePrompt, WaitFor, sleep }
   from './page_driver.mjs';
-import { PlayToAPoint, ZeroStoredScores } from './player.mjs';
+import { PlayAPointToTheList } from './player.mjs';
 import { CheckFits, Emulate, FirstTouch, OfferedKeys, Tap, TapPicture } from './touch.mjs';
 
 function Fixture() {
@@ -164,14 +164,7 @@ export const ReplayScenarios = {
   // A game played on the page is kept and offered beside the reset tool's
   // link; watched from there it ends as the game did.
   async replayed(page, origin, server, browser, { Keep }) {
-    await OpenGame(page, origin);
-    await ZeroStoredScores(page);
-    await page.reload();
-    await WaitFor(page, 'the title prompt', TitlePrompt('en'));
-    await ToMenu(page);
-    await PlayToAPoint(page);
-    await page.keyboard.press('Escape');
-    await WaitFor(page, 'the score list', (s) => s.Shows(44, 21, '       + Addumerix + '), 20000);
+    await PlayAPointToTheList(page, origin);
     await page.keyboard.type('Web Tester');
     const last = await WaitFor(page, 'the typed name', (s) => s.Shows(10, 14, 'Web Tester', 14), 5000);
     await page.keyboard.press('Enter');

@@ -24,6 +24,7 @@
 #include "platform/raster/text_mode_raster.hpp"
 #include "support/temp_folder.hpp"
 #include "support/tmux.hpp"
+#include "window/window_shot.hpp"
 
 namespace {
 
@@ -88,29 +89,10 @@ private:
     pid_t pid_ = -1;
 };
 
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> rgb;
-    std::uint32_t At(int x, int y) const {
-        return x < 0 || y < 0 || x >= width || y >= height ? 0xFFFFFFFFu : rgb[static_cast<std::size_t>(y * width + x)];
-    }
-};
+using window_test::Shot;
 
 Shot TakeShot(const std::string& display, const std::string& window, const fs::path& ppm) {
-    Shot shot;
-    if (std::system(("DISPLAY=" + display + " import -window " + window + " -depth 8 " + Quote(ppm.string()) + " 2>/dev/null").c_str()) != 0)
-        return shot;
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int max = 0;
-    in >> magic >> shot.width >> shot.height >> max;
-    in.get();
-    if (magic != "P6" || max != 255) return {};
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(shot.width * shot.height * 3));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-        shot.rgb.push_back(static_cast<std::uint32_t>(bytes[i]) << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
-    return shot;
+    return window_test::TakeShot(display, window, ppm.string());
 }
 
 const PcFont& Font() {

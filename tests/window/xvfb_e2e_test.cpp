@@ -25,6 +25,7 @@
 #include "platform/raster/text_mode_raster.hpp"
 #include "support/temp_folder.hpp"
 #include "window/window_close.hpp"
+#include "window/window_shot.hpp"
 
 namespace {
 
@@ -170,31 +171,8 @@ public:
     bool Close() { return AskWindowToClose(display_, window_); }
 
     // The window's pixels as 0xRRGGBB, row by row.
-    struct Shot {
-        int width = 0, height = 0;
-        std::vector<std::uint32_t> rgb;
-        std::uint32_t At(int x, int y) const {
-            return x < 0 || y < 0 || x >= width || y >= height ? 0xFFFFFFFFu
-                                                                : rgb[static_cast<std::size_t>(y * width + x)];
-        }
-    };
-    Shot Take() {
-        const std::string path = (folder_ / "shot.ppm").string();
-        Shot shot;
-        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " -depth 8 " + path + " 2>/dev/null").c_str()) != 0)
-            return shot;
-        std::ifstream in(path, std::ios::binary);
-        std::string magic;
-        int max = 0;
-        in >> magic >> shot.width >> shot.height >> max;
-        in.get();
-        if (magic != "P6" || max != 255) return {};
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(shot.width * shot.height * 3));
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-            shot.rgb.push_back(static_cast<std::uint32_t>(bytes[i]) << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
-        return shot;
-    }
+    using Shot = window_test::Shot;
+    Shot Take() { return window_test::TakeShot(display_, window_, (folder_ / "shot.ppm").string()); }
     // Keeps a screenshot as PNG when TUMBAROK_WINDOW_SHOTS names a folder.
     void Keep(const std::string& name) {
         const char* dir = std::getenv("TUMBAROK_WINDOW_SHOTS");
