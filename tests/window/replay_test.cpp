@@ -24,6 +24,7 @@
 #include "platform/raster/text_mode_raster.hpp"
 #include "support/temp_folder.hpp"
 #include "support/tmux.hpp"
+#include "window/window_child.hpp"
 #include "window/window_shot.hpp"
 
 namespace {
@@ -50,14 +51,7 @@ public:
             dup2(in, 0);
             dup2(err, 1);
             dup2(err, 2);
-            if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("SDL_VIDEODRIVER");
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::string lsan = "suppressions=" TUMBAROK_SOURCE_DIR "/tests/window/lsan.supp";
-            if (const char* old = std::getenv("LSAN_OPTIONS"); old != nullptr && *old != '\0')
-                lsan = std::string(old) + ":" + lsan;
-            setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+            window_test::SetWindowChildEnvironment(display);
             std::vector<char*> args;
             for (std::string& a : argv) args.push_back(a.data());
             args.push_back(nullptr);

@@ -25,6 +25,7 @@
 #include "platform/raster/text_mode_raster.hpp"
 #include "support/temp_folder.hpp"
 #include "window/window_close.hpp"
+#include "window/window_child.hpp"
 #include "window/window_shot.hpp"
 
 namespace {
@@ -139,15 +140,7 @@ public:
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
-            setenv("DISPLAY", display.c_str(), 1);
-            unsetenv("WAYLAND_DISPLAY");
-            unsetenv("SDL_VIDEODRIVER");
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            // Sanitizer builds: libdbus's own buffer is no leak of ours.
-            std::string lsan = "suppressions=" TUMBAROK_SOURCE_DIR "/tests/window/lsan.supp";
-            if (const char* old = std::getenv("LSAN_OPTIONS"); old != nullptr && *old != '\0')
-                lsan = std::string(old) + ":" + lsan;
-            setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+            window_test::SetWindowChildEnvironment(display);
             execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
             _exit(122);
         }
