@@ -101,9 +101,16 @@ function SameScreen(screen, lines) {
   return differ;
 }
 
+// The end is told before the canvas has drawn its last frame (the page
+// draws with the display's frames, which a loaded machine delays): the
+// last screen has a few seconds to appear.
 async function CheckFinal(page, fixture, how) {
-  const screen = await ReadScreen(page);
-  const differ = SameScreen(screen, fixture.final);
+  let differ = [];
+  for (const until = Date.now() + 5000; ;) {
+    differ = SameScreen(await ReadScreen(page), fixture.final);
+    if (differ.length === 0 || Date.now() > until) break;
+    await sleep(200);
+  }
   Check(differ.length === 0, `${how}: the last screen is not final.txt's:\n${differ.join('\n')}`);
 }
 
@@ -179,8 +186,10 @@ export const ReplayScenarios = {
     await page.click('#watch-links a[data-recording="tmbPbest.rec"]');
     await WatchToTheEnd(page);
     // The game's last screen, but for the name's row, where the cursor stood
-    // before Enter.
-    const end = await ReadScreen(page);
+    // before Enter. Its last frame may be drawn a little after the end is told.
+    const asLeft = (g) => g.Shows(10, 14, 'Web Tester') &&
+      Array.from({ length: 25 }, (_, i) => i + 1).every((row) => row === 14 || g.Row(row) === last.Row(row));
+    const end = await WaitFor(page, "the game's last screen", asLeft, 5000).catch(() => ReadScreen(page));
     Check(end.Shows(10, 14, 'Web Tester'), 'the name in the list', end);
     for (let row = 1; row <= 25; ++row)
       Check(row === 14 || end.Row(row) === last.Row(row), `row ${row} as the game left it:\n${last.Dump()}`, end);
