@@ -11,7 +11,6 @@
 #include "game/replay/watch.hpp"
 #include "platform/command_line.hpp"
 #include "platform/front_ends/front_ends.hpp"
-#include "platform/whole_file.hpp"
 
 namespace {
 
@@ -58,18 +57,11 @@ void PrintLines(const std::vector<std::string>& lines) {
 
 int Replay(const platform::CommandLine& line) {
     using namespace game::replay;
-    std::vector<std::uint8_t> bytes;
-    std::string problem;
-    const platform::WholeRead read = platform::ReadWholeFile(line.replay, MaxRecordingBytes, bytes, problem);
-    if (read != platform::WholeRead::Read) {
-        std::fprintf(stderr, "tumbgame: %s: %s\n", line.replay.c_str(), problem.c_str());
-        return read == platform::WholeRead::TooLarge ? NotARecordingStatus : UnreadableStatus;
-    }
     static Recording recording;
-    problem = DecodeRecording(bytes, recording);
-    if (!problem.empty()) {
+    std::string problem;
+    if (const int status = ReadRecording(line.replay, recording, problem); status != 0) {
         std::fprintf(stderr, "tumbgame: %s: %s\n", line.replay.c_str(), problem.c_str());
-        return NotARecordingStatus;
+        return status;
     }
     if (line.check) {
         const ReplayResult result = CheckRecording(recording);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "console/language_file.hpp"
 #include "game/flow/program.hpp"
@@ -13,7 +12,6 @@
 #include "game/replay/watch.hpp"
 #include "platform/browser/browser_machine.hpp"
 #include "platform/files.hpp"
-#include "platform/whole_file.hpp"
 #include "web/seed.hpp"
 #include "web/stored_files.hpp"
 
@@ -44,20 +42,12 @@ std::string watched;
     watched = ShownName(path.c_str());
     // A stored one is in the working folder, under its own spelling.
     if (path.find('/') == std::string::npos) path = platform::ResolveFileName(path);
-    std::vector<std::uint8_t> bytes;
-    std::string problem;
-    const platform::WholeRead read = platform::ReadWholeFile(path, replay::MaxRecordingBytes, bytes, problem);
-    if (read != platform::WholeRead::Read) {
-        std::fprintf(stderr, "%s: %s\n", watched.c_str(), problem.c_str());
-        std::exit(read == platform::WholeRead::TooLarge ? replay::NotARecordingStatus : replay::UnreadableStatus);
-    }
     static replay::Recording recording;
-    problem = replay::DecodeRecording(bytes, recording);
-    if (!problem.empty()) {
+    std::string problem;
+    if (const int status = replay::ReadRecording(path, recording, problem); status != 0) {
         std::fprintf(stderr, "%s: %s\n", watched.c_str(), problem.c_str());
-        std::exit(replay::NotARecordingStatus);
+        std::exit(status);
     }
-    bytes = {};
     {
         platform::BrowserMachine pc;
         const replay::ReplayResult result =

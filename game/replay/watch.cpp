@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "game/replay/watch.hpp"
 
+#include <vector>
+
 #include "game/flow/program.hpp"
 #include "platform/headless/headless_machine.hpp"
+#include "platform/whole_file.hpp"
 
 namespace game::replay {
 
@@ -19,6 +22,15 @@ private:
 };
 
 }  // namespace
+
+int ReadRecording(const std::string& path, Recording& recording, std::string& problem) {
+    std::vector<std::uint8_t> bytes;
+    const platform::WholeRead read = platform::ReadWholeFile(path, MaxRecordingBytes, bytes, problem);
+    if (read != platform::WholeRead::Read)
+        return read == platform::WholeRead::TooLarge ? NotARecordingStatus : UnreadableStatus;
+    problem = DecodeRecording(bytes, recording);
+    return problem.empty() ? 0 : NotARecordingStatus;
+}
 
 std::string DescribeResult(std::uint16_t variant, std::int16_t level, std::int16_t score) {
     return std::string(VariantSign(variant)) + " level " + std::to_string(level) + ", score " + std::to_string(score);

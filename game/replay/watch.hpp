@@ -30,6 +30,10 @@ ReplayResult PlayRecording(platform::Machine& pc, const Recording& recording, pl
 // The same on a headless machine as fast as it can go, exceptions caught.
 ReplayResult CheckRecording(const Recording& recording);
 
+// Reads and decodes the recording at `path`: 0, or the exit status below
+// with `problem` saying what is wrong.
+int ReadRecording(const std::string& path, Recording& recording, std::string& problem);
+
 // "+ level 3, score 57".
 std::string DescribeResult(std::uint16_t variant, std::int16_t level, std::int16_t score);
 
