@@ -20,11 +20,12 @@ int Recorder::NotedLists::Save(std::uint16_t mode, const scores::ScoreList& show
 
 platform::Machine& Recorder::Begin(platform::Machine& pc, const ProgramState& state) {
     if (!tape_) tape_ = std::make_unique<platform::replay::TapeWriter>(MaxTapeBytes);
-    carried_.Language = state.Language;
-    carried_.SoundOn = state.SoundOn;
-    carried_.DelayCalibration = state.DelayCalibration;
-    carried_.ScreenReadBackFailed = state.ScreenReadBackFailed;
-    carried_.GameMode = state.GameMode;
+    header_.MadeBy = std::string(platform::ProgramVersion());
+    header_.Variant = state.GameMode;
+    header_.Language = state.Language;
+    header_.SoundOn = state.SoundOn;
+    header_.DelayCalibration = state.DelayCalibration;
+    header_.ScreenReadBackFailed = state.ScreenReadBackFailed;
     lists_.rank = 0;
     machine_.emplace(pc, *tape_);
     return *machine_;
@@ -37,17 +38,11 @@ void Recorder::Keep(const std::string& name, const std::vector<std::uint8_t>& by
 
 void Recorder::End(const ProgramState& state) {
     if (!machine_) return;
-    const std::string last = LastGameName(carried_.GameMode);
+    const std::string last = LastGameName(header_.Variant);
     if (tape_->Overflowed()) {
         problems_.push_back(last + ": the game was too long to record");
     } else {
-        Recording r;
-        r.MadeBy = std::string(platform::ProgramVersion());
-        r.Variant = carried_.GameMode;
-        r.Language = carried_.Language;
-        r.SoundOn = carried_.SoundOn;
-        r.DelayCalibration = carried_.DelayCalibration;
-        r.ScreenReadBackFailed = carried_.ScreenReadBackFailed;
+        Recording& r = header_;
         r.Level = state.Level;
         r.Score = state.GameScore;
         r.ScreenHash = ScreenHash(machine_->Screen());
@@ -57,7 +52,7 @@ void Recorder::End(const ProgramState& state) {
         r.Tape.assign(tape.begin(), tape.end());
         const std::vector<std::uint8_t> bytes = EncodeRecording(r);
         Keep(last, bytes);
-        if (lists_.rank == 1) Keep(BestGameName(carried_.GameMode), bytes);
+        if (lists_.rank == 1) Keep(BestGameName(header_.Variant), bytes);
     }
     machine_.reset();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/flow/program.hpp"
+#include "game/replay/recording_file.hpp"
 #include "platform/replay/input_tape.hpp"
 #include "platform/replay/recording_machine.hpp"
 
@@ -37,7 +38,7 @@ private:
     std::unique_ptr<platform::replay::TapeWriter> tape_;  // taken at the first game
     std::optional<platform::replay::RecordingMachine> machine_;
     NotedLists lists_;
-    ProgramState carried_;
+    Recording header_;  // what the game carried in, noted at its start
     std::vector<std::string> problems_;
 };
 
