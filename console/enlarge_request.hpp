@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/machine.hpp"
+#include "platform/seam/machine.hpp"
 
 namespace console {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/files.hpp"
+#include "platform/files/files.hpp"
 
 namespace console {
 

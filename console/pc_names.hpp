@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "platform/pc_keys.hpp"
-#include "platform/pc_text.hpp"
+#include "platform/seam/pc_keys.hpp"
+#include "platform/seam/pc_text.hpp"
 
 namespace console {
 
 // Key codes as ReadKey gives them: the PC's scan codes and control codes
-// (platform/pc_keys.hpp), and the space bar.
+// (platform/seam/pc_keys.hpp), and the space bar.
 namespace Key {
 using namespace platform::ScanCode;
 using namespace platform::ControlCode;

@@ -23,9 +23,9 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "platform/pc_text.hpp"
-#include "platform/terminal/key_decoder.hpp"
-#include "platform/terminal/key_reader.hpp"
+#include "platform/seam/pc_text.hpp"
+#include "platform/hosts/terminal/key_decoder.hpp"
+#include "platform/hosts/terminal/key_reader.hpp"
 
 #include <string>
 

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/files/files.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 #include "scores/score_file.hpp"
 #include "scores/score_screen.hpp"
 

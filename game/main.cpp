@@ -9,8 +9,8 @@
 #include "game/flow/program.hpp"
 #include "game/replay/recorder.hpp"
 #include "game/replay/watch.hpp"
-#include "platform/command_line.hpp"
-#include "platform/front_ends/front_ends.hpp"
+#include "platform/process/command_line.hpp"
+#include "platform/hosts/chooser/front_ends.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "console/io.hpp"
 #include "console/pc_names.hpp"
 #include "console/screen.hpp"
-#include "platform/machine.hpp"
+#include "platform/seam/machine.hpp"
 
 namespace game {
 

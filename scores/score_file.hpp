@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/screen.hpp"
-#include "platform/files.hpp"
+#include "platform/files/files.hpp"
 
 namespace scores {
 

@@ -6,11 +6,11 @@
 'use strict';
 
 window.TumbarokControls = (function () {
-  // Key events as the browser machine takes them (platform/browser/page.hpp).
+  // Key events as the browser machine takes them (platform/hosts/browser/page.hpp).
   const ExtendedKey = 0x200000;
   const HoldKey = 0x300000;
 
-  // The PC's keys by their PC names: mirrors platform/pc_keys.hpp (the scan
+  // The PC's keys by their PC names: mirrors platform/seam/pc_keys.hpp (the scan
   // codes of the keys without a character and the control codes).
   //   name       KeyboardEvent.key   scan code | control code | hold
   const PcKeys = [

@@ -5,7 +5,7 @@
 
 #include "console/io.hpp"
 #include "console/language_file.hpp"
-#include "platform/files.hpp"
+#include "platform/files/files.hpp"
 #include "scores/score_file.hpp"
 
 namespace web {

@@ -201,7 +201,7 @@ window.TumbarokStorage = (function () {
   // A run the page has left (for a replay) is never woken again.
   const Resume = (host, wakeUp, value) => setTimeout(() => { if (!host.abandoned) wakeUp(value); }, 0);
 
-  // The host's storage calls (platform/browser/library.js).
+  // The host's storage calls (platform/hosts/browser/library.js).
   function Attach(host) {
     host.storageBroken = false;
 

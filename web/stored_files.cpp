@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/browser/page.hpp"
-#include "platform/files.hpp"
+#include "platform/hosts/browser/page.hpp"
+#include "platform/files/files.hpp"
 
 namespace web {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "console/language_file.hpp"
-#include "platform/browser/browser_machine.hpp"
+#include "platform/hosts/browser/browser_machine.hpp"
 #include "tools/clean/clean_menu.hpp"
 #include "web/seed.hpp"
 #include "web/stored_files.hpp"

@@ -10,8 +10,8 @@
 #include "game/flow/program.hpp"
 #include "game/replay/recorder.hpp"
 #include "game/replay/watch.hpp"
-#include "platform/browser/browser_machine.hpp"
-#include "platform/files.hpp"
+#include "platform/hosts/browser/browser_machine.hpp"
+#include "platform/files/files.hpp"
 #include "web/seed.hpp"
 #include "web/stored_files.hpp"
 

@@ -14,7 +14,7 @@
 #include "game/play/level_setup.hpp"
 #include "game/play/next_number.hpp"
 #include "game/play/play_level.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 #include "platform/replay/recording_machine.hpp"
 #include "tools/auto_player/auto_player.hpp"
 

@@ -11,7 +11,7 @@
 #include "game/play/landing.hpp"
 #include "game/play/next_number.hpp"
 #include "game/play/play_level.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace {
 std::size_t allocations = 0;

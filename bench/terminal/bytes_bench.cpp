@@ -29,8 +29,8 @@
 #include "console/io.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/title_screen.hpp"
-#include "platform/pc_text.hpp"
-#include "platform/terminal/renderer.hpp"
+#include "platform/seam/pc_text.hpp"
+#include "platform/hosts/terminal/renderer.hpp"
 
 #define NCURSES_NOMACROS
 #include <curses.h>

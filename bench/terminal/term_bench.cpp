@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console/timing.hpp"
-#include "platform/terminal/terminal_machine.hpp"
+#include "platform/hosts/terminal/terminal_machine.hpp"
 
 using namespace platform::literals;
 

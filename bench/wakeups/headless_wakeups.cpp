@@ -12,7 +12,7 @@
 #include "game/play/play_level.hpp"
 #include "game/play/playfield.hpp"
 #include "game/program_state.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace {
 

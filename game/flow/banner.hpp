@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "console/pc_names.hpp"
-#include "platform/pc_text.hpp"
+#include "platform/seam/pc_text.hpp"
 
 namespace game::banner {
 

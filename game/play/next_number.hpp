@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "game/play/playfield.hpp"
-#include "platform/machine.hpp"
+#include "platform/seam/machine.hpp"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "console/io.hpp"
 #include "console/pc_names.hpp"
 #include "game/program_state.hpp"
-#include "platform/pc_text.hpp"
+#include "platform/seam/pc_text.hpp"
 
 namespace game {
 

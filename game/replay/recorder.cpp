@@ -2,8 +2,8 @@
 #include "game/replay/recorder.hpp"
 
 #include "game/replay/recording_file.hpp"
-#include "platform/command_line.hpp"
-#include "platform/whole_file.hpp"
+#include "platform/process/command_line.hpp"
+#include "platform/files/whole_file.hpp"
 
 namespace game::replay {
 

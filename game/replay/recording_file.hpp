@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_screen.hpp"
+#include "platform/seam/text_screen.hpp"
 #include "scores/score_file.hpp"
 
 namespace game::replay {

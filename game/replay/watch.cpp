@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "game/flow/program.hpp"
-#include "platform/headless/headless_machine.hpp"
-#include "platform/whole_file.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
+#include "platform/files/whole_file.hpp"
 
 namespace game::replay {
 

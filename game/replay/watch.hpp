@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/replay/recording_file.hpp"
-#include "platform/machine.hpp"
+#include "platform/seam/machine.hpp"
 #include "platform/replay/replay_machine.hpp"
 
 namespace game::replay {

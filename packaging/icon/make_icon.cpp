@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/pc_text.hpp"
-#include "platform/terminal/pc_colours.hpp"
+#include "platform/seam/pc_text.hpp"
+#include "platform/hosts/terminal/pc_colours.hpp"
 #include "png_writer.hpp"
 
 using namespace platform::literals;

@@ -14,7 +14,7 @@
 
 #include "platform/audio/event_ring.hpp"
 #include "platform/audio/square_synth.hpp"
-#include "platform/machine.hpp"
+#include "platform/seam/machine.hpp"
 
 namespace platform::audio {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/machine.hpp"
+#include "platform/seam/machine.hpp"
 
 namespace platform {
 

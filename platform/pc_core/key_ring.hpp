@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/key_event.hpp"
+#include "platform/pc_core/key_event.hpp"
 
 namespace platform::pc_core {
 

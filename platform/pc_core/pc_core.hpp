@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "platform/key_event.hpp"
-#include "platform/machine.hpp"
+#include "platform/pc_core/key_event.hpp"
+#include "platform/seam/machine.hpp"
 #include "platform/pc_core/key_ring.hpp"
 
 namespace platform::pc_core {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/pc_cursor.hpp"
+#include "platform/seam/pc_cursor.hpp"
 
 namespace platform::raster {
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pc_palette.hpp"
+#include "platform/seam/pc_palette.hpp"
 #include "platform/raster/psf_font.hpp"
-#include "platform/text_screen.hpp"
+#include "platform/seam/text_screen.hpp"
 
 namespace platform::raster {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.hpp"
+#include "platform/seam/machine.hpp"
 
 namespace platform::replay {
 

@@ -4,7 +4,7 @@
 // sounds and waits goes to the machine behind as it is.
 #pragma once
 
-#include "platform/machine.hpp"
+#include "platform/seam/machine.hpp"
 #include "platform/replay/input_tape.hpp"
 
 namespace platform::replay {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/pc_keys.hpp"
+#include "platform/seam/pc_keys.hpp"
 
 namespace platform::replay {
 

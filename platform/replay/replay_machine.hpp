@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/machine.hpp"
+#include "platform/seam/machine.hpp"
 #include "platform/replay/input_tape.hpp"
 
 namespace platform::replay {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 #include "scores/score_file.hpp"
 #include "support/temp_folder.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/screen.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 #include "support/expect_screen.hpp"
 
 namespace {

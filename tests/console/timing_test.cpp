@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "console/timing.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 #include "platform/pc_core_double.hpp"
 
 namespace {

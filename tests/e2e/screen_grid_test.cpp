@@ -5,7 +5,7 @@
 #include <set>
 
 #include "support/screen_grid.hpp"
-#include "platform/terminal/pc_colours.hpp"
+#include "platform/hosts/terminal/pc_colours.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/terminal/pc_colours.hpp"
+#include "platform/hosts/terminal/pc_colours.hpp"
 #include "support/screen_grid.hpp"
 #include "support/shaft.hpp"
 

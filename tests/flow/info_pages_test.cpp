@@ -6,7 +6,7 @@
 
 #include "console/io.hpp"
 #include "game/flow/info_pages.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "console/io.hpp"
 #include "game/flow/level_choice.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace {
 

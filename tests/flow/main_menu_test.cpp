@@ -10,7 +10,7 @@
 #include "console/io.hpp"
 #include "game/flow/banner.hpp"
 #include "game/flow/main_menu.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 #include "support/expect_screen.hpp"
 #include "support/temp_folder.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "game/flow/program.hpp"
 #include "game/play/level_setup.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace {
 

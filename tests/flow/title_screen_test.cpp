@@ -8,7 +8,7 @@
 #include "console/io.hpp"
 #include "game/flow/banner.hpp"
 #include "game/flow/title_screen.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/command_line.hpp"
+#include "platform/process/command_line.hpp"
 
 #include <gtest/gtest.h>
 

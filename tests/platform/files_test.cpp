@@ -20,7 +20,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "platform/files/files.hpp"
 #include "support/temp_folder.hpp"
 #include "support/unprivileged.hpp"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 using namespace platform::literals;
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 #include "support/expect_screen.hpp"
 
 namespace {

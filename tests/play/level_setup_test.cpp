@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/program_state.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace {
 

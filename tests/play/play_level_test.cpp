@@ -8,7 +8,7 @@
 
 #include "tools/auto_player/auto_player.hpp"
 #include "game/play/landing.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace {
 

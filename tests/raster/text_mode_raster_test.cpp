@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/pc_text.hpp"
+#include "platform/seam/pc_text.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
 

@@ -12,7 +12,7 @@
 #include "game/replay/recorder.hpp"
 #include "game/replay/recording_file.hpp"
 #include "game/replay/watch.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 #include "platform/replay/input_tape.hpp"
 #include "scores/score_file.hpp"
 #include "support/temp_folder.hpp"

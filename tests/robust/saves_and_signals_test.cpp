@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/files.hpp"
+#include "platform/files/files.hpp"
 #include "robust/as_nobody.hpp"
 #include "robust/pane.hpp"
 

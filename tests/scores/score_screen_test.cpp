@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 #include "support/temp_folder.hpp"
 
 using testing_support::TempFolder;

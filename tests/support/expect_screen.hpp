@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace testing_support {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/terminal/pc_colours.hpp"
+#include "platform/hosts/terminal/pc_colours.hpp"
 
 namespace testing_support {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace testing_support {
 

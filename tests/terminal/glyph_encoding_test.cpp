@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/terminal/glyph_encoding.hpp"
+#include "platform/hosts/terminal/glyph_encoding.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/terminal/key_decoder.hpp"
+#include "platform/hosts/terminal/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/terminal/key_reader.hpp"
+#include "platform/hosts/terminal/key_reader.hpp"
 
 #include <gtest/gtest.h>
 

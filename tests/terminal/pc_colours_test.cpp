@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/terminal/pc_colours.hpp"
+#include "platform/hosts/terminal/pc_colours.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The renderer's bytes played on a small terminal model: what the terminal
 // ends up showing must be the screen, whatever was drawn before.
-#include "platform/terminal/renderer.hpp"
+#include "platform/hosts/terminal/renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc_text.hpp"
+#include "platform/seam/pc_text.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/terminal/terminal_machine.hpp"
+#include "platform/hosts/terminal/terminal_machine.hpp"
 #include "support/temp_folder.hpp"
 #include "support/tmux.hpp"
 

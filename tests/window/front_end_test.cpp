@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/front_ends/front_ends.hpp"
+#include "platform/hosts/chooser/front_ends.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {

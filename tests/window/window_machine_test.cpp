@@ -16,10 +16,10 @@
 #include "console/io.hpp"
 #include "game/flow/title_screen.hpp"
 #include "game/program_state.hpp"
-#include "platform/files.hpp"
+#include "platform/files/files.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
-#include "platform/window/window_machine.hpp"
+#include "platform/hosts/window/window_machine.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {

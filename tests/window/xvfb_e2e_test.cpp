@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pc_text.hpp"
+#include "platform/seam/pc_text.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
 #include "support/temp_folder.hpp"

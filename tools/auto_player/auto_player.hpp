@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 
 namespace playtest {
 

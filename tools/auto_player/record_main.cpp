@@ -14,7 +14,7 @@
 
 #include "game/flow/program.hpp"
 #include "game/replay/recorder.hpp"
-#include "platform/headless/headless_machine.hpp"
+#include "platform/hosts/headless/headless_machine.hpp"
 #include "scores/score_file.hpp"
 #include "tools/auto_player/auto_player.hpp"
 

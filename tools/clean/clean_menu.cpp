@@ -4,8 +4,8 @@
 #include "console/draw.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
-#include "platform/files.hpp"
-#include "platform/whole_file.hpp"
+#include "platform/files/files.hpp"
+#include "platform/files/whole_file.hpp"
 #include "scores/score_file.hpp"
 
 using namespace platform::literals;

@@ -7,8 +7,8 @@
 
 #include "console/enlarge_request.hpp"
 #include "console/language_file.hpp"
-#include "platform/command_line.hpp"
-#include "platform/front_ends/front_ends.hpp"
+#include "platform/process/command_line.hpp"
+#include "platform/hosts/chooser/front_ends.hpp"
 #include "tools/clean/clean_menu.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/language_file.hpp"
-#include "platform/files.hpp"
+#include "platform/files/files.hpp"
 #include "scores/score_file.hpp"
 
 namespace {

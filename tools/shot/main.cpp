@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "packaging/icon/png_writer.hpp"
-#include "platform/pc_text.hpp"
+#include "platform/seam/pc_text.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
-#include "platform/terminal/pc_colours.hpp"
+#include "platform/hosts/terminal/pc_colours.hpp"
 
 namespace {
 
