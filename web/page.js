@@ -19,6 +19,8 @@
 
   // The PC's keys, the on-screen keys and the layout (controls.js).
   const Controls = window.TumbarokControls;
+  // The screen's text for screen readers (screen_text.js).
+  const ScreenText = window.TumbarokScreenText;
 
   // --- the speaker ---------------------------------------------------------
   // A square wave on the audio clock. Each change is placed at its own time
@@ -175,7 +177,11 @@
       takeKey() { return host.keys.length ? host.keys.shift() : -1; },
       present: Present,
       speaker: Speaker,
-      showing: Controls.Showing,
+      showing(kind, language) {
+        Controls.Showing(kind, language);
+        ScreenText.Showing(kind);
+      },
+      text: (heap, pointer) => ScreenText.Cells(heap, pointer),
     };
     TumbarokStorage.Attach(host);
     // A run left or ended lets go of its port, which would keep it alive.
@@ -252,6 +258,7 @@
 
   function Start() {
     ended.hidden = true;
+    ScreenText.Reset();
     Controls.SetReplay(watching !== null);
     ShowWatching();
     const host = NewRun();

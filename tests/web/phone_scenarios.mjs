@@ -3,6 +3,7 @@
 // offline, the screen's text in the accessibility tree, soft keyboards at
 // name entry, notches and the picture's size, and the page's own controls.
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 
 import { Check, EndedText, Failure, InMenu, OpenGame, Skip, TitlePrompt, ToMenu, WaitFor, sleep }
@@ -41,6 +42,49 @@ const Watching = (page, what) => page.waitForFunction(() => !document.getElement
   .catch(() => { throw new Failure(`${what}: no replay`); });
 const InResetMenu = (s) => s.Row(11).includes('1  =  Scorelijst van Addumerix');
 
+// axe-core's rules run on the page as it stands; every violation is listed.
+async function NoViolations(page, where) {
+  let axe;
+  try {
+    axe = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+  } catch (e) {
+    throw new Skip('no axe-core (run npm ci in the source folder)');
+  }
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ path: axe });
+  const violations = await page.evaluate(async () => (await axe.run(document)).violations
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+  Check(violations.length === 0, `${where}: axe finds ${violations.join('; ')}`);
+}
+
+const ScreenText = (page) => page.evaluate(() => ({
+  said: document.getElementById('screen-said').textContent,
+  meaning: document.getElementById('screen-meaning').innerText,
+  items: [...document.querySelectorAll('#screen-meaning li')].map((li) => li.textContent),
+  current: [...document.querySelectorAll('#screen-meaning li[aria-current=true]')].map((li) => li.textContent),
+  table: [...document.querySelectorAll('#screen-meaning table tbody tr')].map((tr) => [...tr.cells].map((c) => c.textContent)),
+  caption: document.querySelector('#screen-meaning caption')?.textContent || '',
+  rows: [...document.querySelectorAll('#screen-rows > div')].map((row) => row.textContent),
+}));
+
+async function TextSays(page, what, ready, timeoutMs = 10000) {
+  let seen = null;
+  for (const until = Date.now() + timeoutMs; Date.now() < until; await sleep(100)) {
+    seen = await ScreenText(page);
+    if (ready(seen)) return seen;
+  }
+  throw new Failure(`gave up waiting for ${what} in the screen's text: ${JSON.stringify(seen)}`);
+}
+
+// How often the screen's text changed over `ms`: one reading changes it at once.
+async function Readings(page, ms) {
+  return page.evaluate((ms) => new Promise((resolve) => {
+    let count = 0;
+    const observer = new MutationObserver(() => ++count);
+    observer.observe(document.getElementById('screen-text'), { subtree: true, childList: true, characterData: true });
+    setTimeout(() => { observer.disconnect(); resolve(count); }, ms);
+  }), ms);
+}
+
 export const PhoneScenarios = {
   // After one visit, with the server gone, each address the page makes
   // opens: the game, the tool, a stored recording's link, a shared link,
@@ -73,5 +117,60 @@ export const PhoneScenarios = {
         await ready(page);
       }
     }
+  },
+
+  // A screen reader's view: the rows as text, the menu as a list, a level
+  // as a summary line, the score list as a table, the end box a live
+  // region, all read at a sane rate, and axe finds nothing.
+  async reader(page, origin, _server, _browser, { engine }) {
+    await OpenGame(page, origin);
+    // The title's sweep changes the screen all the time.
+    const sweep = await Readings(page, 3000);
+    Check(sweep <= 8, `the title's text read ${sweep} times in 3 s`);
+    await ToMenu(page);
+    const menu = await TextSays(page, 'the main menu', (t) => t.items.length >= 9);
+    Check(menu.items.slice(0, 4).join('|') === '1 + Addumerix (selected)|2 - Subumrix|3 x Mulumerix|4 : Divumerix' &&
+      ['F1 - Info', 'F2 - Sound: Yes', 'X - End', 'Enter - Play'].every((item) => menu.items.includes(item)),
+    `the menu's items: ${menu.items.join('|')}`);
+    Check(/^Main menu/.test(menu.said), `the menu announced: ${menu.said}`);
+    Check(menu.rows.includes('TUMBAROK') && menu.rows.length === 25, `the rows as text: ${menu.rows.join('|')}`);
+    await NoViolations(page, 'the menu');
+    if (engine === 'chromium') {
+      const tree = JSON.stringify(await page.accessibility.snapshot({ interestingOnly: false }));
+      Check(tree.includes('"role":"main"') && tree.includes('"role":"navigation"') && tree.includes('"role":"list"') &&
+        tree.includes('2 - Subumrix'), `the accessibility tree: ${tree}`);
+    }
+    await page.keyboard.press('ArrowDown');
+    await TextSays(page, 'the selection moved', (t) => t.current.join() === '2 - Subumrix (selected)');
+
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
+    await page.keyboard.type('5');
+    await page.keyboard.press('Enter');
+    const play = await TextSays(page, 'the level summary', (t) => /falling in column \d/.test(t.meaning));
+    Check(/^level 5, score 0, now \d+, next \d+, falling in column [1-9]/.test(play.meaning), `the summary: ${play.meaning}`);
+    Check(/^Playing: level 5/.test(play.said), `the level announced: ${play.said}`);
+    const column = (t) => Number(/column (\d)/.exec(t.meaning)[1]);
+    const from = column(play);
+    await page.keyboard.press(from > 1 ? 'ArrowLeft' : 'ArrowRight');
+    await TextSays(page, 'the block moved', (t) => /column \d/.test(t.meaning) && column(t) === from + (from > 1 ? -1 : 1));
+    const falling = await Readings(page, 3000);
+    Check(falling <= 8, `a level's text read ${falling} times in 3 s`);
+    await NoViolations(page, 'a level');
+
+    await page.keyboard.press('Escape');
+    const list = await TextSays(page, 'the score list', (t) => t.table.length === 12, 30000);
+    Check(list.table[0].join('|') === '1|Einstein|100|1' && list.table[11].join('|') === '12|Tintin|10|1',
+      `the table: ${JSON.stringify(list.table)}`);
+    Check(list.caption === 'Score list of Subumrix', `the caption: ${list.caption}`);
+    Check(/Score list of Subumrix/.test(list.said), `the list announced: ${list.said}`);
+    await NoViolations(page, 'the score list');
+
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the main menu', InMenu);
+    await page.keyboard.press('x');
+    await EndedText(page);
+    Check(await page.$eval('#ended', (e) => e.getAttribute('role')) === 'alert', 'the end box is a live region');
+    await NoViolations(page, 'the end box');
   },
 };

@@ -35,6 +35,11 @@ TextModeRaster& Raster() {
 
 std::uint64_t PresentFrame(const TextScreen& screen, int cursorColumn, int cursorRow, std::uint64_t frame) {
     TextModeRaster& raster = Raster();
+    static std::uint64_t textGeneration = 0;
+    if (screen.Generation() != textGeneration) {
+        textGeneration = screen.Generation();
+        tmb_page_text(screen.Cells().data(), TextScreen::Bytes);
+    }
     if (raster.Update(screen, cursorColumn, cursorRow, frame)) {
         const raster::PixelRect changed = raster.Changed();
         tmb_page_present(reinterpret_cast<const std::uint8_t*>(raster.Pixels()), raster::PictureWidth,

@@ -22,6 +22,8 @@ mergeInto(LibraryManager.library, {
   tmb_page_present: function(rgba, width, height, left, top, changedWidth, changedHeight) {
     Module['tumbarok'].present(tmbPageHeap, rgba, width, height, left, top, changedWidth, changedHeight);
   },
+  tmb_page_text__deps: ['$tmbPageHeap'],
+  tmb_page_text: function(cells, bytes) { Module['tumbarok'].text(tmbPageHeap, cells, bytes); },
   tmb_page_speaker: function(hz, atMs) { Module['tumbarok'].speaker(hz, atMs); },
   tmb_page_showing: function(screen, language) { Module['tumbarok'].showing(screen, language); },
   tmb_page_store_file: function(name) {
