@@ -205,6 +205,8 @@ window.TumbarokControls = (function () {
   });
   page.typing.addEventListener('input', (e) => { if (!e.isComposing) Flush(); });
   page.typing.addEventListener('compositionend', Flush);
+  page.typing.addEventListener('focus', () => Layout());
+  page.typing.addEventListener('blur', () => Layout());
 
   // --- the picture: swipes steer in play, a tap is Enter where Enter goes on
   let stroke = null;
@@ -242,37 +244,68 @@ window.TumbarokControls = (function () {
   }
 
   // --- layout: the largest 4:3 picture, the keys beside or below it ----------
+  // The notch's and the rounded corners' insets (env(safe-area-inset-*)).
+  const insetProbe = document.createElement('div');
+  insetProbe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;padding:env(safe-area-inset-top) ' +
+    'env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+  document.body.appendChild(insetProbe);
+  function Insets() {
+    const s = getComputedStyle(insetProbe);
+    return { top: parseFloat(s.paddingTop) || 0, right: parseFloat(s.paddingRight) || 0,
+      bottom: parseFloat(s.paddingBottom) || 0, left: parseFloat(s.paddingLeft) || 0 };
+  }
+
   function Layout() {
-    const width = window.innerWidth, height = window.innerHeight;
+    // A system keyboard that is up takes the bottom of the viewport, and
+    // the bar's links wait under it; the picture takes what is left.
+    const typing = document.activeElement === page.typing && !page.typing.hidden;
+    document.body.classList.toggle('typing', typing);
+    const inset = Insets();
+    const viewHeight = typing && window.visualViewport ? Math.min(window.innerHeight, visualViewport.height)
+      : window.innerHeight;
+    const left0 = inset.left, width = Math.max(1, window.innerWidth - inset.left - inset.right);
+    const top0 = inset.top;
     const ended = page.ended.hidden ? 0 : page.ended.offsetHeight + 2 * KeyGap;
-    const room = Math.max(1, height - page.bar.offsetHeight - ended);
+    const bar = typing ? inset.bottom : page.bar.offsetHeight;
+    const room = Math.max(1, viewHeight - top0 - bar - ended);
     let box;
     if (!touchMode || ended) {
       const w = Math.max(1, Math.min(width, room * 4 / 3));
       // On a touch screen the end box stands where the keys did.
       const top = touchMode ? 0 : Math.max(0, (room - w * 3 / 4) / 2);
-      box = { w, left: (width - w) / 2, top };
+      box = { w, left: left0 + (width - w) / 2, top: top0 + top };
     } else {
-      // Keys on both sides or below, whichever leaves the larger picture.
-      const besideW = Math.min(width - 2 * PadNeed, room * 4 / 3);
-      const belowW = Math.min(width, (room - PadNeed) * 4 / 3);
+      // Keys beside or below, whichever leaves the larger picture; each
+      // panel only as large as the keys on show need.
+      const offered = [...page.actions.children].filter((b) => !b.hidden).length;
+      const units = offered + (buttons.get('Backspace').hidden ? 0 : 1) + (page.typing.hidden ? 0 : 3);
+      const step = KeySize + KeyGap;
+      const padW = page.pad.hidden ? 0 : PadNeed;
+      const down = Math.max(1, Math.floor((room - KeyGap) / step));
+      const across = units ? Math.max(page.typing.hidden ? 1 : 3, Math.ceil(units / down)) : 0;
+      const actionsW = units ? across * step + KeyGap : 0;
+      const besideW = Math.min(width - padW - actionsW, room * 4 / 3);
+      const padBelowW = page.pad.hidden ? 0 : Math.min(3 * KeySize * 1.5 + 4 * KeyGap, width / 2);
+      const perRow = Math.max(1, Math.floor((width - padBelowW - KeyGap) / step));
+      const rows = Math.max(page.pad.hidden ? 0 : 3, units ? Math.ceil(units / perRow) : 0);
+      const belowNeed = rows ? rows * step + KeyGap : 0;
+      const belowW = Math.min(width, (room - belowNeed) * 4 / 3);
       if (besideW >= belowW) {
         const w = Math.max(1, besideW);
-        box = { w, left: (width - w) / 2, top: Math.max(0, (room - w * 3 / 4) / 2) };
-        const side = box.left;
-        Place(page.pad, 0, 0, side, room);
-        Place(page.actions, box.left + w, 0, width - box.left - w, room);
+        const spare = width - padW - actionsW - w;
+        box = { w, left: left0 + padW + spare / 2, top: top0 + Math.max(0, (room - w * 3 / 4) / 2) };
+        Place(page.pad, left0, top0, padW + spare / 2, room);
+        Place(page.actions, box.left + w, top0, actionsW + spare / 2, room);
       } else {
         const w = Math.max(1, belowW);
-        box = { w, left: (width - w) / 2, top: 0 };
-        const top = w * 3 / 4, rest = room - top;
-        const padW = page.pad.hidden ? 0 : Math.min(3 * KeySize * 1.5 + 4 * KeyGap, width / 2);
-        Place(page.pad, 0, top, padW, rest);
-        Place(page.actions, padW, top, width - padW, rest);
+        box = { w, left: left0 + (width - w) / 2, top: top0 };
+        // The keys right under the picture, with the room they may grow into.
+        const top = top0 + w * 3 / 4, rest = room - w * 3 / 4;
+        Place(page.pad, left0, top, padBelowW, rest);
+        Place(page.actions, left0 + padBelowW, top, width - padBelowW, rest);
       }
-      const offered = [...page.actions.children].filter((b) => !b.hidden).length;
       SizeKeys(page.pad, 9, 3);
-      SizeKeys(page.actions, offered + 1 + (page.typing.hidden ? 0 : 3), 0); // Backspace is two wide
+      SizeKeys(page.actions, units, 0);
     }
     if (ended) page.ended.style.top = box.top + box.w * 3 / 4 + KeyGap + 'px';
     const s = page.canvas.style;

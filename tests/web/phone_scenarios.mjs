@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
+import { Emulate, FirstTouch } from './touch.mjs';
 import { Check, EndedText, Failure, InMenu, OpenGame, Skip, TitlePrompt, ToMenu, WaitFor, sleep }
   from './page_driver.mjs';
 
@@ -172,5 +173,39 @@ export const PhoneScenarios = {
     await EndedText(page);
     Check(await page.$eval('#ended', (e) => e.getAttribute('role')) === 'alert', 'the end box is a live region');
     await NoViolations(page, 'the end box');
+  },
+
+  // A notched phone in landscape: the picture, the keys and the bar keep
+  // out of the side insets, and the picture takes what the keys on show
+  // leave (no room kept for arrows the screen does not read).
+  async notch(page, origin, _server, _browser, { Keep, engine }) {
+    if (engine !== 'chromium') throw new Skip('only Chromium emulates safe-area insets');
+    const inset = { top: 0, left: 47, right: 47, bottom: 21 };
+    await Emulate(page, 'phone-landscape');
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setSafeAreaInsetsOverride', { insets: inset })
+      .catch((e) => { throw new Skip(`no safe-area emulation here: ${e.message}`); });
+    await OpenGame(page, origin);
+    await FirstTouch(page);
+    const seen = await page.evaluate(() => {
+      const box = (e) => e.getBoundingClientRect();
+      const shown = (e) => e.offsetParent !== null && getComputedStyle(e).visibility !== 'hidden';
+      return { width: innerWidth, height: innerHeight, picture: box(document.getElementById('screen')).toJSON(),
+        targets: [...document.querySelectorAll('#pad button, #actions button, #bar a, #bar button')].filter(shown)
+          .map((e) => ({ name: e.getAttribute('aria-label') || e.textContent, ...box(e).toJSON() })) };
+    });
+    await Keep(page, 'notch-title');
+    const where = JSON.stringify(seen);
+    Check(seen.picture.left >= inset.left - 0.5 && seen.picture.right <= seen.width - inset.right + 0.5,
+      `the picture inside the insets: ${where}`);
+    for (const t of seen.targets) {
+      Check(t.left >= inset.left - 0.5 && t.right <= seen.width - inset.right + 0.5 &&
+        t.bottom <= seen.height - inset.bottom + 0.5, `${t.name} inside the insets: ${where}`);
+      Check(t.height >= 44 && t.width >= 44, `${t.name} at least 44 px: ${where}`);
+    }
+    // The title reads no arrow: only its three keys stand beside the picture.
+    const room = seen.width - inset.left - inset.right;
+    Check(seen.picture.width >= room - 3 * 54 - 6 - 1 || seen.picture.height >= seen.height - 44 - inset.bottom - 60,
+      `the picture as large as the title's keys leave: ${where}`);
   },
 };
