@@ -6,8 +6,9 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
-import { Emulate, FirstTouch } from './touch.mjs';
-import { Check, EndedText, Failure, InMenu, OpenGame, Skip, TitlePrompt, ToMenu, WaitFor, sleep }
+import { Emulate, FirstTouch, Tap } from './touch.mjs';
+import { PlayAPointToTheList } from './player.mjs';
+import { Check, EndedText, Failure, InMenu, OpenGame, ReadScreen, Skip, TitlePrompt, ToMenu, WaitFor, sleep }
   from './page_driver.mjs';
 
 function Recording() {
@@ -207,5 +208,83 @@ export const PhoneScenarios = {
     const room = seen.width - inset.left - inset.right;
     Check(seen.picture.width >= room - 3 * 54 - 6 - 1 || seen.picture.height >= seen.height - 44 - inset.bottom - 60,
       `the picture as large as the title's keys leave: ${where}`);
+  },
+
+  // A phone's system keyboard at name entry: composing, autocorrect and
+  // the page's own keys; the picture stays readable with the keyboard up,
+  // and a word the keyboard commits late never reaches the menu.
+  async softkeys(page, origin, _server, _browser, { Keep, engine }) {
+    if (engine !== 'chromium') throw new Skip('composition events are driven through Chromium\'s DevTools protocol');
+    await Emulate(page, 'phone-portrait');
+    await PlayAPointToTheList(page, origin);
+    await FirstTouch(page);
+    const field = await page.waitForSelector('#typing:not([hidden])', { timeout: 5000 });
+    await field.tap();
+    // The system keyboard takes the lower part of the viewport.
+    await page.setViewport({ width: 390, height: 844 - 336, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    const session = await page.createCDPSession();
+    const Name = (name) => WaitFor(page, `the name ${name}`, (s) => s.Shows(10, 14, name.padEnd(16), 14), 5000);
+
+    for (const ch of 'Joann') await page.keyboard.sendCharacter(ch);
+    await Name('Joann');
+    // Autocorrect replaces the word it corrects.
+    await page.$eval('#typing', (f) => {
+      f.value = 'Joanne';
+      f.dispatchEvent(new InputEvent('input', { inputType: 'insertReplacementText', data: 'Joanne', bubbles: true }));
+    });
+    await Name('Joanne');
+    const seen = await page.evaluate(() => ({
+      value: document.getElementById('typing').value, height: innerHeight,
+      picture: document.getElementById('screen').getBoundingClientRect().toJSON(),
+      keys: [...document.querySelectorAll('#actions button')].filter((b) => !b.hidden)
+        .map((b) => b.getBoundingClientRect().toJSON()),
+      field: document.getElementById('typing').getBoundingClientRect().toJSON(),
+    }));
+    await Keep(page, 'keyboard-up');
+    const where = JSON.stringify(seen);
+    Check(seen.value === 'Joanne', `the field shows the name as typed: ${where}`);
+    Check(seen.picture.width >= 380 && seen.picture.bottom <= seen.field.top, `the picture readable over the field: ${where}`);
+    Check(seen.keys.every((k) => k.height >= 44 && k.bottom <= seen.height) && seen.field.bottom <= seen.height,
+      `the keys and the field above the keyboard: ${where}`);
+    // Landscape with a notch: the keyboard leaves a strip; the field goes
+    // beside the picture, clear of the insets.
+    await page.setViewport({ width: 844, height: 390 - 200, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    await session.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 0, left: 47, right: 47, bottom: 0 } })
+      .catch(() => {});
+    await sleep(300);
+    const wide = await page.evaluate(() => ({
+      picture: document.getElementById('screen').getBoundingClientRect().toJSON(),
+      field: document.getElementById('typing').getBoundingClientRect().toJSON(),
+      keys: [...document.querySelectorAll('#actions button')].filter((b) => !b.hidden)
+        .map((b) => b.getBoundingClientRect().toJSON()),
+    }));
+    await Keep(page, 'keyboard-up-landscape');
+    const across = JSON.stringify(wide);
+    Check(wide.picture.width >= 250 && wide.picture.left >= 47 && wide.field.left >= wide.picture.right - 0.5 &&
+      wide.field.width >= 150 && wide.keys.every((k) => k.right <= 844 - 47 + 0.5 && k.bottom <= 190),
+    `the picture, the field and the keys beside it in landscape: ${across}`);
+    await page.setViewport({ width: 390, height: 844 - 336, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    await session.send('Emulation.setSafeAreaInsetsOverride', { insets: {} }).catch(() => {});
+
+    // The page's Backspace while a word is composing: the word first.
+    await session.send('Input.imeSetComposition', { text: 'ab', selectionStart: 2, selectionEnd: 2 });
+    await Tap(page, 'Backspace');
+    await Name('Joannea');
+    // The page's Enter while a word is composing: the word is part of the
+    // name, and its commit as the field goes is dropped (an x would end
+    // the program in the menu).
+    await session.send('Input.imeSetComposition', { text: 'Zx', selectionStart: 2, selectionEnd: 2 });
+    await Tap(page, 'Enter');
+    await WaitFor(page, 'the main menu', InMenu, 30000);
+    await session.send('Input.imeCommitComposition', {}).catch(() => {});
+    await session.send('Input.insertText', { text: 'x' });
+    await sleep(1000);
+    Check(await page.$eval('#ended', (e) => e.hidden), 'nothing typed in the field reached the menu');
+    await WaitFor(page, 'the main menu still', InMenu, 2000);
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    await Tap(page, 'Enter');
+    await page.keyboard.press('Escape');
+    const list = await WaitFor(page, 'the score list', (s) => s.Shows(44, 21, '       + Addumerix + '), 30000);
+    Check(list.Shows(10, 14, 'JoanneaZx       '), 'the name stored as typed', list);
   },
 };
