@@ -213,6 +213,7 @@ window.TumbarokStorage = (function () {
         done = true;
         clearTimeout(timer);
         if (!ok) Say("The browser's storage refused " + name + (why ? ' (' + why + ')' : '') + '.');
+        if (!ok) host.refused = true;
         if (ok) Seen([...stored, name.startsWith('/') ? BaseOf(name) : name]);
         Resume(host, wakeUp, ok ? 0 : 1);
       };
@@ -305,6 +306,45 @@ window.TumbarokStorage = (function () {
     '<p><button id="reset-yes" type="button">Reset them</button> ' +
     '<button id="reset-no" type="button">Keep them</button></p></div>';
   ended.appendChild(offer);
+  // A save the storage refused is a lack of room, most likely: the
+  // recordings are what can go without losing a list.
+  const free = document.createElement('div');
+  free.id = 'free-offer';
+  free.hidden = true;
+  free.innerHTML =
+    '<p><button id="free-ask" type="button">Free space: remove the stored recordings…</button></p>' +
+    '<div id="free-confirm" hidden><p id="free-what"></p>' +
+    '<p><button id="free-yes" type="button">Remove them</button> ' +
+    '<button id="free-no" type="button">Keep them</button></p></div>';
+  ended.appendChild(free);
+  const Recordings = () => [...stored].filter((name) => /\.rec$/i.test(name));
+  const freeAsk = free.querySelector('#free-ask');
+  const freeConfirm = free.querySelector('#free-confirm');
+  freeAsk.addEventListener('click', () => {
+    const names = Recordings();
+    free.querySelector('#free-what').textContent = 'This removes the ' + names.length + ' recorded game' +
+      (names.length === 1 ? '' : 's') + ' the page keeps (' + names.join(', ') + '); the score lists and the ' +
+      'language stay.';
+    freeAsk.hidden = true;
+    freeConfirm.hidden = false;
+    free.querySelector('#free-no').focus();
+  });
+  free.querySelector('#free-no').addEventListener('click', () => {
+    freeConfirm.hidden = true;
+    freeAsk.hidden = false;
+    freeAsk.focus();
+  });
+  free.querySelector('#free-yes').addEventListener('click', async () => {
+    try {
+      for (const name of Recordings()) await Delete(name);
+      Seen([...stored].filter((name) => !/\.rec$/i.test(name)));
+      Say('The stored recordings were removed.');
+      free.hidden = true;
+      document.getElementById('again').click();
+    } catch (error) {
+      Say('The stored recordings could not be removed (' + (error && error.message || error) + ').');
+    }
+  });
   const ask = offer.querySelector('#reset-ask');
   const confirmBox = offer.querySelector('#reset-confirm');
   ask.addEventListener('click', () => {
@@ -335,7 +375,11 @@ window.TumbarokStorage = (function () {
     held.clear();
     confirmBox.hidden = true;
     ask.hidden = false;
-    offer.hidden = status === 0;
+    freeConfirm.hidden = true;
+    freeAsk.hidden = false;
+    const freeing = status !== 0 && host.refused === true && Recordings().length > 0;
+    free.hidden = !freeing;
+    offer.hidden = status === 0 || freeing;
   }
 
   // --- offline use ---------------------------------------------------------------
@@ -361,5 +405,5 @@ window.TumbarokStorage = (function () {
     held.clear();
   }
 
-  return { Attach, PreRun, Ended, Abandon, Look, Read, get stored() { return stored; } };
+  return { Attach, PreRun, Ended, Abandon, Look, Read, ClearAll, get stored() { return stored; } };
 })();

@@ -32,6 +32,21 @@ async function PutStored(page, name, bytes) {
   }), name, Buffer.from(bytes).toString('base64'));
 }
 
+async function StoredBytes(page, name) {
+  return page.evaluate((name) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/tumbarok');
+    open.onerror = () => reject(new Error('no database'));
+    open.onsuccess = () => {
+      const db = open.result;
+      const get = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/tumbarok/' + name);
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result && get.result.contents ? Array.from(new Uint8Array(get.result.contents)) : null);
+      };
+    };
+  }), name);
+}
+
 async function WorkerReady(page) {
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 15000 })
@@ -286,5 +301,62 @@ export const PhoneScenarios = {
     await page.keyboard.press('Escape');
     const list = await WaitFor(page, 'the score list', (s) => s.Shows(44, 21, '       + Addumerix + '), 30000);
     Check(list.Shows(10, 14, 'JoanneaZx       '), 'the name stored as typed', list);
+  },
+
+  // Ways back: a missing recording in the programs' words, the bar's reset
+  // of the stored files at any time (a language the programs have no texts
+  // for shows screens without a word), and a refused save that offers to
+  // free space instead of wiping the lists.
+  async rescue(page, origin) {
+    const bytes = Recording();
+    await OpenGame(page, origin);
+    await page.goto(`${origin}/#replay=tmbPlast.rec`);
+    const missing = await EndedText(page);
+    Check(/tmbPlast\.rec: file not found/.test(missing), `a missing recording: ${missing}`);
+
+    await page.goto(`${origin}/`);
+    await WaitFor(page, 'the title prompt', TitlePrompt('en'));
+    await PutStored(page, 'tumblang.dat', [7]);
+    await PutStored(page, 'tmbPlast.rec', bytes);
+    await page.reload();
+    await sleep(2000);
+    Check(await page.$eval('#ended', (e) => e.hidden), 'the game runs on the language without texts');
+    await page.click('#reset-stored');
+    Check(await page.$eval('#reset-dialog', (d) => d.open), 'the reset asks first');
+    await page.click('#reset-dialog-no');
+    Check(await page.$eval('#reset-dialog', (d) => !d.open), 'the reset can be declined');
+    Check((await StoredBytes(page, 'tumblang.dat'))[0] === 7, 'the language kept when the player says no');
+    await Promise.all([page.waitForNavigation(), (async () => {
+      await page.click('#reset-stored');
+      await page.click('#reset-dialog-yes');
+    })()]);
+    await WaitFor(page, 'the title in English after the reset', TitlePrompt('en'));
+    Check(await StoredBytes(page, 'tmbPlast.rec') === null, 'the recordings gone with the reset');
+
+    // Every save refused: the end box offers to remove the recordings, not
+    // to reset the lists and the language.
+    await PutStored(page, 'tmbPlast.rec', bytes);
+    const refuse = await page.evaluateOnNewDocument(() => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (value, key) {
+        if (String(key).endsWith('tumblang.dat')) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        return put.call(this, value, key);
+      };
+    });
+    await page.reload();
+    await ToMenu(page);
+    await page.keyboard.press('F3');
+    await sleep(300);
+    await page.keyboard.press('x');
+    const refused = await EndedText(page);
+    Check(/Runtime error 101/.test(refused) && /Free space: remove the stored recordings/.test(refused) &&
+      !/Reset the stored files/.test(refused), `a refused save's offer: ${refused}`);
+    await page.click('#free-ask');
+    Check(/tmbPlast\.rec/.test(await page.$eval('#free-what', (e) => e.textContent)), 'the offer names the recordings');
+    await page.click('#free-yes');
+    await WaitFor(page, 'the title after freeing space', TitlePrompt('en'));
+    Check(await StoredBytes(page, 'tmbPlast.rec') === null, 'the recording removed');
+    Check((await StoredBytes(page, 'tmbPfile.dat'))?.length === 12 * 260, 'the score list kept');
+    await page.removeScriptToEvaluateOnNewDocument(refuse.identifier);
   },
 };
