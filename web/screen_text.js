@@ -22,7 +22,6 @@ window.TumbarokScreenText = (function () {
   const EveryMs = 1000;
   const GapMs = 500;      // between two readings, so a fall step is no news
 
-  const root = document.getElementById('screen-text');
   const said = document.getElementById('screen-said');
   const meaning = document.getElementById('screen-meaning');
   const rowsBox = document.getElementById('screen-rows');
@@ -238,5 +237,5 @@ window.TumbarokScreenText = (function () {
     announced = '';
   }
 
-  return { Cells, Showing, Reset, get rows() { return text.slice(); }, ReadNow: Read, root };
+  return { Cells, Showing, Reset, get rows() { return text.slice(); } };
 })();

@@ -8,7 +8,9 @@ import path from 'node:path';
 
 import { Emulate, FirstTouch, Tap } from './touch.mjs';
 import { PlayAPointToTheList } from './player.mjs';
-import { Check, EndedText, Failure, InMenu, OpenGame, ReadScreen, Skip, TitlePrompt, ToMenu, WaitFor, sleep }
+import { PutStored } from './replay_scenarios.mjs';
+import { StoredFile, WorkerReady } from './storage_scenarios.mjs';
+import { Check, EndedText, Failure, InMenu, OpenGame, Skip, TitlePrompt, ToMenu, WaitFor, sleep }
   from './page_driver.mjs';
 
 function Recording() {
@@ -16,42 +18,6 @@ function Recording() {
   const file = folder && path.join(folder, 'tmbPlast.rec');
   if (!file || !fs.existsSync(file)) throw new Skip('no recorded game (TUMBAROK_WEB_RECORDING: a folder made by tmbautorec)');
   return fs.readFileSync(file);
-}
-
-async function PutStored(page, name, bytes) {
-  await page.evaluate((name, data) => new Promise((resolve, reject) => {
-    const contents = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-    const open = indexedDB.open('/tumbarok');
-    open.onsuccess = () => {
-      const db = open.result;
-      const transaction = db.transaction(['FILE_DATA'], 'readwrite');
-      transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33188, contents }, '/tumbarok/' + name);
-      transaction.oncomplete = () => { db.close(); resolve(); };
-      transaction.onabort = () => reject(new Error('not stored'));
-    };
-  }), name, Buffer.from(bytes).toString('base64'));
-}
-
-async function StoredBytes(page, name) {
-  return page.evaluate((name) => new Promise((resolve, reject) => {
-    const open = indexedDB.open('/tumbarok');
-    open.onerror = () => reject(new Error('no database'));
-    open.onsuccess = () => {
-      const db = open.result;
-      const get = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/tumbarok/' + name);
-      get.onsuccess = () => {
-        db.close();
-        resolve(get.result && get.result.contents ? Array.from(new Uint8Array(get.result.contents)) : null);
-      };
-    };
-  }), name);
-}
-
-async function WorkerReady(page) {
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 15000 })
-    .catch(() => page.reload());
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 15000 });
 }
 
 const Watching = (page, what) => page.waitForFunction(() => !document.getElementById('replay-note').hidden &&
@@ -325,13 +291,13 @@ export const PhoneScenarios = {
     Check(await page.$eval('#reset-dialog', (d) => d.open), 'the reset asks first');
     await page.click('#reset-dialog-no');
     Check(await page.$eval('#reset-dialog', (d) => !d.open), 'the reset can be declined');
-    Check((await StoredBytes(page, 'tumblang.dat'))[0] === 7, 'the language kept when the player says no');
+    Check((await StoredFile(page, 'tumblang.dat'))[0] === 7, 'the language kept when the player says no');
     await Promise.all([page.waitForNavigation(), (async () => {
       await page.click('#reset-stored');
       await page.click('#reset-dialog-yes');
     })()]);
     await WaitFor(page, 'the title in English after the reset', TitlePrompt('en'));
-    Check(await StoredBytes(page, 'tmbPlast.rec') === null, 'the recordings gone with the reset');
+    Check(await StoredFile(page, 'tmbPlast.rec') === null, 'the recordings gone with the reset');
 
     // Every save refused: the end box offers to remove the recordings, not
     // to reset the lists and the language.
@@ -355,8 +321,8 @@ export const PhoneScenarios = {
     Check(/tmbPlast\.rec/.test(await page.$eval('#free-what', (e) => e.textContent)), 'the offer names the recordings');
     await page.click('#free-yes');
     await WaitFor(page, 'the title after freeing space', TitlePrompt('en'));
-    Check(await StoredBytes(page, 'tmbPlast.rec') === null, 'the recording removed');
-    Check((await StoredBytes(page, 'tmbPfile.dat'))?.length === 12 * 260, 'the score list kept');
+    Check(await StoredFile(page, 'tmbPlast.rec') === null, 'the recording removed');
+    Check((await StoredFile(page, 'tmbPfile.dat'))?.length === 12 * 260, 'the score list kept');
     await page.removeScriptToEvaluateOnNewDocument(refuse.identifier);
   },
 };
