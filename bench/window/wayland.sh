@@ -7,7 +7,7 @@
 # BENCH_SECONDS (default 10) of the main menu, CPU and wake-ups summed over
 # all the program's threads from /proc/<pid>/task/*/schedstat.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 seconds=${BENCH_SECONDS:-10}
