@@ -3,7 +3,9 @@
 # Every script of the tree parses and answers --help with its usage and
 # status 0 through the one help printer (scripts/lib/help.sh), without doing
 # anything else: run from a copy of the tree, which must stay as it was.
-#   tests/process/scripts_help_test.sh <source dir>
+# So does each tool given after the source dir, run in an empty folder that
+# must stay empty.
+#   tests/process/scripts_help_test.sh <source dir> [tool...]
 set -u
 copy=$(mktemp -d) || exit 1
 trap 'rm -rf "$copy"' EXIT
@@ -43,4 +45,21 @@ if [ "$before" != "$after" ]; then
     diff "$copy.before" "$copy.after" >&2; rm -f "$copy.before" "$copy.after"
     status=1
 fi
+shift
+scratch=$copy/scratch-for-tools
+for tool in "$@"; do
+    mkdir "$scratch" || exit 1
+    if ! out=$(cd "$scratch" && "$tool" --help </dev/null 2>&1); then
+        echo "$tool --help: exit status not 0" >&2
+        status=1
+    elif ! printf '%s\n' "$out" | grep -qi "^usage: $(basename "$tool")"; then
+        printf '%s --help: no usage line in\n%s\n' "$tool" "$out" >&2
+        status=1
+    fi
+    if [ -n "$(ls -A "$scratch")" ]; then
+        echo "$tool --help left: $(ls -A "$scratch")" >&2
+        status=1
+    fi
+    rm -rf "$scratch"
+done
 exit $status
