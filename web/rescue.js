@@ -18,7 +18,7 @@
   document.getElementById('reset-dialog-no').addEventListener('click', () => dialog.close());
   // The page starts afresh: a run still going would save its own copy later.
   document.getElementById('reset-dialog-yes').addEventListener('click', () => {
-    TumbarokStorage.ClearAll().then(() => location.reload(), (error) => {
+    TumbarokStorage.Reset().then(() => location.reload(), (error) => {
       note.textContent = 'The stored files could not be reset (' + (error && error.message || error) + ').';
     });
   });

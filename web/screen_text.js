@@ -12,9 +12,9 @@ window.TumbarokScreenText = (function () {
     'ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼' +
     '¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ');
   const Drawing = (code) => (code < 32 && code !== 15) || (code >= 176 && code <= 223) || code === 254 || code === 255;
-  const Kinds = ['title', 'menu', 'info', 'level-choice', 'play', 'name-entry', 'any-key', 'reset-menu'];
   const Names = { title: 'Title', menu: 'Main menu', info: 'Information', 'level-choice': 'Level choice',
-    play: 'Playing', 'name-entry': 'Score list: type your name', 'any-key': 'Press a key', 'reset-menu': 'Reset menu' };
+    play: 'Playing', 'name-entry': 'Score list: type your name', 'any-key': 'Press a key', 'reset-menu': 'Reset menu',
+    replay: 'Watching a recorded game' };
   // A screen that keeps changing (a sweep, a falling block) is read again
   // at most this often; a change is read once the screen has been still
   // for a moment.
@@ -43,8 +43,9 @@ window.TumbarokScreenText = (function () {
     Soon();
   }
 
-  function Showing(screenKind) {
-    const next = Kinds[screenKind] || '';
+  // The screen the program says is on show (its name), or null.
+  function Showing(screen) {
+    const next = screen ? screen.name : '';
     if (next === kind) return;
     kind = next;
     Soon();

@@ -120,6 +120,10 @@ packaging::Picture DrawMaskable(int size) {
 }
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs("usage: tmbicon <folder> | tmbicon --rgba <size> <file> | tmbicon --maskable <file>\n", stdout);
+        return 0;
+    }
     if (argc == 3 && std::string(argv[1]) == "--maskable") {
         if (!packaging::WritePng(argv[2], DrawMaskable(512))) {
             std::fprintf(stderr, "tmbicon: cannot write %s\n", argv[2]);
