@@ -310,6 +310,7 @@ export const PhoneScenarios = {
       };
     });
     await page.reload();
+    await WaitFor(page, 'the title prompt', TitlePrompt('en'));
     await ToMenu(page);
     await page.keyboard.press('F3');
     await sleep(300);
