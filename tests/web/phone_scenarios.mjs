@@ -140,6 +140,24 @@ export const PhoneScenarios = {
     const falling = await Readings(page, 3000);
     Check(falling <= 8, `a level's text read ${falling} times in 3 s`);
     await NoViolations(page, 'a level');
+    // Blocks dropped where they fall: one that falls over two of them
+    // names those two, the last dropped first.
+    const dropped = new Map(); // column -> the numbers dropped there, the last first
+    let over = null;
+    for (let i = 0; i < 4 && !over; ++i) {
+      const top = await TextSays(page, 'a fresh block', (t) => /falling in column \d/.test(t.meaning));
+      if (/ onto \d+ and \d+$/.test(top.meaning)) over = top;
+      else {
+        const c = column(top), now = /now (\d+)/.exec(top.meaning)[1];
+        dropped.set(c, [now, ...(dropped.get(c) || [])]);
+        await page.keyboard.press('ArrowDown');
+        await TextSays(page, 'the next block', (t) => /falling in column \d/.test(t.meaning) && t.meaning !== top.meaning);
+      }
+    }
+    over ??= await TextSays(page, 'a block over two', (t) => / onto \d+ and \d+$/.test(t.meaning));
+    const under = (dropped.get(column(over)) || []).slice(0, 2).join(' and ');
+    Check(over.meaning.endsWith(`falling in column ${column(over)} onto ${under}`),
+      `the two numbers under the block (${JSON.stringify([...dropped])}): ${over.meaning}`);
 
     await page.keyboard.press('Escape');
     const list = await TextSays(page, 'the score list', (t) => t.table.length === 12, 30000);
