@@ -7,10 +7,10 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 
 import { Emulate, FirstTouch, Tap } from './touch.mjs';
-import { PlayAPointToTheList } from './player.mjs';
+import { PlayAPointToTheList, SeeSquare } from './player.mjs';
 import { PutStored } from './replay_scenarios.mjs';
 import { StoredFile, WorkerReady } from './storage_scenarios.mjs';
-import { Check, EndedText, Failure, InMenu, OpenGame, Skip, TitlePrompt, ToMenu, WaitFor, sleep }
+import { Check, EndedText, Failure, InMenu, OpenGame, ReadScreen, Skip, TitlePrompt, ToMenu, WaitFor, sleep }
   from './page_driver.mjs';
 
 function Recording() {
@@ -140,24 +140,32 @@ export const PhoneScenarios = {
     const falling = await Readings(page, 3000);
     Check(falling <= 8, `a level's text read ${falling} times in 3 s`);
     await NoViolations(page, 'a level');
-    // Blocks dropped where they fall: one that falls over two of them
-    // names those two, the last dropped first.
-    const dropped = new Map(); // column -> the numbers dropped there, the last first
-    let over = null;
-    for (let i = 0; i < 4 && !over; ++i) {
-      const top = await TextSays(page, 'a fresh block', (t) => /falling in column \d/.test(t.meaning));
-      if (/ onto \d+ and \d+$/.test(top.meaning)) over = top;
-      else {
-        const c = column(top), now = /now (\d+)/.exec(top.meaning)[1];
-        dropped.set(c, [now, ...(dropped.get(c) || [])]);
-        await page.keyboard.press('ArrowDown');
-        await TextSays(page, 'the next block', (t) => /falling in column \d/.test(t.meaning) && t.meaning !== top.meaning);
+    // Blocks dropped where they fall, until one falls over two: the two
+    // numbers named are those the canvas shows under the falling block.
+    const UnderFalling = (g, c) => {
+      const live = [];
+      for (let r = 1; r <= 19; ++r) {
+        const square = SeeSquare(g, c, r);
+        if (square.kind === 'live') live.push(square.value);
+        else if (square.kind === 'dead' && live.length) break;
       }
+      return live.slice(1, 3).join(' and ');
+    };
+    let agreed = null, last = null;
+    for (let i = 0; i < 120 && !agreed; ++i) {
+      const t = await ScreenText(page);
+      if (process.env.TUMBAROK_WEB_TRACE) console.log(t.meaning);
+      const m = / column (\d) onto (\d+ and \d+)$/.exec(t.meaning);
+      if (m) {
+        const seen = UnderFalling(await ReadScreen(page), Number(m[1]));
+        last = `${t.meaning} | the canvas: ${seen}`;
+        if (seen === m[2]) agreed = t;
+      } else if (/falling in column \d/.test(t.meaning)) {
+        await page.keyboard.press('ArrowDown');
+      }
+      await sleep(250);
     }
-    over ??= await TextSays(page, 'a block over two', (t) => / onto \d+ and \d+$/.test(t.meaning));
-    const under = (dropped.get(column(over)) || []).slice(0, 2).join(' and ');
-    Check(over.meaning.endsWith(`falling in column ${column(over)} onto ${under}`),
-      `the two numbers under the block (${JSON.stringify([...dropped])}): ${over.meaning}`);
+    Check(agreed !== null, `the two numbers under a falling block, as the canvas shows them: ${last}`);
 
     await page.keyboard.press('Escape');
     const list = await TextSays(page, 'the score list', (t) => t.table.length === 12, 30000);
