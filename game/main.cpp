@@ -48,7 +48,9 @@ constexpr const char* HelpStatuses =
     "       short, too large, or of another format)\n"
     "  66   --replay: the file cannot be read (missing, a folder, a pipe)\n"
     "  67   --replay: the game went otherwise than recorded\n"
-    "       (65 to 67: one line 'tumbgame: FILE: ...' on stderr says what is\n"
+    "  68   --replay: recorded under other rules (another version's tables,\n"
+    "       timing or random generator): it would not replay as it was played\n"
+    "       (65 to 68: one line 'tumbgame: FILE: ...' on stderr says what is\n"
     "       wrong; for 67, at which input)\n";
 
 void PrintLines(const std::vector<std::string>& lines) {
@@ -62,6 +64,10 @@ int Replay(const platform::CommandLine& line) {
     if (const int status = ReadRecording(line.replay, recording, problem); status != 0) {
         std::fprintf(stderr, "tumbgame: %s: %s\n", line.replay.c_str(), problem.c_str());
         return status;
+    }
+    if (const std::string other = OtherRules(recording); !other.empty()) {
+        std::fprintf(stderr, "tumbgame: %s: %s\n", line.replay.c_str(), other.c_str());
+        return OtherRulesStatus;
     }
     if (line.check) {
         const ReplayResult result = CheckRecording(recording);

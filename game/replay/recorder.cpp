@@ -21,6 +21,7 @@ int Recorder::NotedLists::Save(std::uint16_t mode, const scores::ScoreList& show
 platform::Machine& Recorder::Begin(platform::Machine& pc, const ProgramState& state) {
     if (!tape_) tape_ = std::make_unique<platform::replay::TapeWriter>(MaxTapeBytes);
     header_.MadeBy = std::string(platform::ProgramVersion());
+    header_.RulesFingerprint = OwnRulesFingerprint();
     header_.Variant = state.GameMode;
     header_.Language = state.Language;
     header_.SoundOn = state.SoundOn;

@@ -85,6 +85,7 @@ std::vector<std::uint8_t> EncodeRecording(const Recording& r) {
     const std::size_t madeBy = r.MadeBy.size() < MaxMadeBy ? r.MadeBy.size() : MaxMadeBy;
     out.U8(static_cast<std::uint8_t>(madeBy));
     out.Bytes({reinterpret_cast<const std::uint8_t*>(r.MadeBy.data()), madeBy});
+    out.U64(r.RulesFingerprint);
     out.U8(static_cast<std::uint8_t>(r.Variant));
     out.U8(r.Language);
     out.U8(r.SoundOn);
@@ -114,8 +115,8 @@ std::string DecodeRecording(std::span<const std::uint8_t> bytes, Recording& r) {
     const std::uint16_t format = in.U16();
     if (!in.Ok()) return "cut short in its header";
     if (format != FormatVersion)
-        return "a recording of format " + std::to_string(format) + "; this program plays format " +
-               std::to_string(FormatVersion);
+        return "a recording of another version of the game (format " + std::to_string(format) +
+               "; this one plays format " + std::to_string(FormatVersion) + ")";
     const std::size_t madeBy = in.U8();
     const auto made = in.Take(madeBy);
     if (!in.Ok()) return "cut short in its header";
@@ -125,6 +126,7 @@ std::string DecodeRecording(std::span<const std::uint8_t> bytes, Recording& r) {
         if (c < 0x20 || c > 0x7E) return "a version name that is not plain text";
         r.MadeBy += static_cast<char>(c);
     }
+    r.RulesFingerprint = in.U64();
     r.Variant = in.U8();
     r.Language = in.U8();
     r.SoundOn = in.U8();

@@ -51,10 +51,13 @@ void PutU32(Bytes& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+// Where the rules' fingerprint stands: after the version's name.
+std::size_t FingerprintAt(const Bytes& b) { return 7 + b[6]; }
+
 // Where the input count stands: after the fixed header and the twelve
 // entries of the list, each with its name's length.
 std::size_t InputCountAt(const Bytes& b) {
-    std::size_t at = 7 + b[6] + 18;
+    std::size_t at = FingerprintAt(b) + 8 + 18;
     for (int i = 0; i < 12; ++i) at += 5 + b[at + 4];
     return at;
 }
@@ -115,8 +118,14 @@ TEST_F(ReplayProcess, AFileThatIsNoRecordingIsOneLineAndItsStatus) {
     fs::resize_file("huge.rec", (8u << 20) + 8192 + 1);
     TempFolder::WriteBytes("cut.rec", Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
     Bytes newer = good;
-    newer[4] = 2;
+    newer[4] = 3;
     TempFolder::WriteBytes("newer.rec", newer);
+    Bytes older = good;
+    older[4] = 1;
+    TempFolder::WriteBytes("older.rec", older);
+    Bytes otherRules = good;
+    otherRules[FingerprintAt(otherRules)] ^= 1;
+    TempFolder::WriteBytes("rules.rec", otherRules);
     struct Case {
         const char* file;
         int status;
@@ -128,7 +137,9 @@ TEST_F(ReplayProcess, AFileThatIsNoRecordingIsOneLineAndItsStatus) {
         {"fifo.rec", 66, "not a regular file"},
         {"huge.rec", 65, "larger than any recording (8396801 bytes)"},
         {"cut.rec", 65, "cut short in its inputs"},
-        {"newer.rec", 65, "a recording of format 2; this program plays format 1"},
+        {"newer.rec", 65, "a recording of another version of the game (format 3; this one plays format 2)"},
+        {"older.rec", 65, "a recording of another version of the game (format 1; this one plays format 2)"},
+        {"rules.rec", 68, ""},
     };
     // Watching fails the same way: the file is read before any front end
     // starts (without a terminal one would end with status 1).
@@ -136,7 +147,15 @@ TEST_F(ReplayProcess, AFileThatIsNoRecordingIsOneLineAndItsStatus) {
         for (const Case& c : cases) {
             const Outcome o = RunGame(std::string("--replay ") + c.file + mode);
             EXPECT_EQ(o.status, c.status) << c.file << mode;
-            EXPECT_EQ(o.err, std::string("tumbgame: ") + c.file + ": " + c.problem + "\n") << c.file << mode;
+            if (c.status == 68) {
+                // Named with both fingerprints, before anything is replayed.
+                const std::string head = std::string("tumbgame: ") + c.file + ": recorded by Tumbarok ";
+                EXPECT_EQ(o.err.rfind(head, 0), 0u) << o.err;
+                EXPECT_NE(o.err.find(" under other rules ("), std::string::npos) << o.err;
+                EXPECT_EQ(Lines(o.err), 1) << o.err;
+            } else {
+                EXPECT_EQ(o.err, std::string("tumbgame: ") + c.file + ": " + c.problem + "\n") << c.file << mode;
+            }
             EXPECT_EQ(o.out, "") << c.file << mode;
         }
     }

@@ -75,6 +75,12 @@ TEST(RecordingFile, ARealRecordingDecodesAndReplays) {
     EXPECT_LT(RealRecording().size(), 2000u);
     EXPECT_EQ(game::replay::EncodeRecording(r), RealRecording());
     EXPECT_EQ(game::replay::CheckRecording(r).Diverged, "");
+    // Made under this build's rules; any other fingerprint is named.
+    EXPECT_EQ(r.RulesFingerprint, game::replay::OwnRulesFingerprint());
+    EXPECT_EQ(game::replay::OtherRules(r), "");
+    Recording other = r;
+    other.RulesFingerprint ^= 1u << 20;
+    EXPECT_NE(game::replay::OtherRules(other).find("under other rules"), std::string::npos);
 }
 
 TEST(RecordingFile, CutShortAnywhereIsNamed) {
@@ -98,8 +104,10 @@ TEST(RecordingFile, DamagedBytesAreNamed) {
     };
     const Case cases[] = {
         {"magic", [](Bytes& b) { b[0] = 'X'; }, "not a Tumbarok recording"},
-        {"a newer format", [](Bytes& b) { b[4] = 2; }, "a recording of format 2; this program plays format 1"},
-        {"format 0", [](Bytes& b) { b[4] = 0; }, "a recording of format 0; this program plays format 1"},
+        {"a newer format", [](Bytes& b) { b[4] = 3; },
+         "a recording of another version of the game (format 3; this one plays format 2)"},
+        {"the format before the rules' fingerprint", [](Bytes& b) { b[4] = 1; },
+         "a recording of another version of the game (format 1; this one plays format 2)"},
         {"larger than the limit", [](Bytes& b) { b.resize(game::replay::MaxRecordingBytes + 1); },
          "larger than any recording"},
         {"a tape longer than any",
