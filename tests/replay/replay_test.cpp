@@ -2,6 +2,9 @@
 // Recorded games: what the recorder keeps, and that a replay is the game.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -120,6 +123,82 @@ TEST_F(RecordedGame, ACheckFindsAKeyMovedOneReadingLater) {
     r.Inputs = static_cast<std::uint32_t>(events.size());
     const auto checked = game::replay::CheckRecording(r);
     EXPECT_NE(checked.Diverged, "");
+}
+
+// A game's recorder taken through its ends by hand, so that two games of one
+// folder can end in any order: what a game does between them is its own.
+struct EndingGame {
+    platform::HeadlessMachine pc;
+    game::ProgramState state;
+    game::replay::Recorder recorder;
+
+    explicit EndingGame(std::int16_t score) {
+        state.Language = console::lang::English;
+        state.SoundOn = 1;
+        state.GameMode = 1;
+        state.Level = 2;
+        state.GameScore = score;
+        recorder.Begin(pc, state);
+        // A tone of its own, so that each game's recording is told apart.
+        pc.Sound(static_cast<std::uint16_t>(score));
+    }
+    int Save() {
+        scores::ScoreList shown = recorder.Lists().Load(1);
+        scores::ScoreEntry entry;
+        entry.Score = static_cast<std::uint16_t>(state.GameScore);
+        entry.Level = state.Level;
+        entry.Name.Assign("Ann");
+        const int rank = scores::InsertEntry(shown, entry);
+        return recorder.Lists().Save(1, shown, shown[static_cast<std::size_t>(rank > 0 ? rank - 1 : 0)]);
+    }
+    void End() { recorder.End(state); }
+};
+
+// Two games end together, both first in the list when they save: the best
+// game kept is the one whose result leads the list, whichever ends last.
+TEST(RecorderBest, TwoGamesEndingTogetherKeepTheLeadersGame) {
+    for (const bool leaderEndsFirst : {true, false}) {
+        TempFolder folder;
+        scores::SaveScoreList(1, scores::DefaultScoreList());
+        EndingGame first(150), leader(200);
+        ASSERT_EQ(first.Save(), 1);
+        ASSERT_EQ(leader.Save(), 1);
+        if (leaderEndsFirst) {
+            leader.End();
+            first.End();
+        } else {
+            first.End();
+            leader.End();
+        }
+        EXPECT_TRUE(first.recorder.Problems().empty() && leader.recorder.Problems().empty());
+        EXPECT_EQ(Load("tmbPbest.rec").Score, 200) << leaderEndsFirst;
+        EXPECT_EQ(Load("tmbPlast.rec").Score, leaderEndsFirst ? 150 : 200);
+        EXPECT_EQ(scores::LoadScoreList(1)[0].Score, 200);
+    }
+}
+
+// A recording that stands as a link is replaced by a file of the folder's
+// own: the link's target, and its mode, stay as they were.
+TEST(RecorderFiles, ALinkedRecordingBecomesAFileWithTheFoldersMode) {
+    TempFolder folder;
+    scores::SaveScoreList(1, scores::DefaultScoreList());
+    std::filesystem::create_directory("elsewhere");
+    TempFolder::WriteBytes("elsewhere/target", {1, 2, 3});
+    ASSERT_EQ(::chmod("elsewhere/target", 04755), 0);
+    ASSERT_EQ(::symlink("elsewhere/target", "tmbPlast.rec"), 0);
+    const mode_t mask = ::umask(027);
+    EndingGame game(5);
+    game.End();
+    ::umask(mask);
+    EXPECT_TRUE(game.recorder.Problems().empty());
+    struct stat st {};
+    ASSERT_EQ(::lstat("tmbPlast.rec", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Load("tmbPlast.rec").Score, 5);
+    EXPECT_EQ(TempFolder::ReadBytes("elsewhere/target"), (std::vector<std::uint8_t>{1, 2, 3}));
+    ASSERT_EQ(::stat("elsewhere/target", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 04755u);
 }
 
 }  // namespace
