@@ -190,4 +190,44 @@ TEST_F(ReplayProcess, InATerminalABadFileSetsNothingUp) {
     EXPECT_EQ(Slurp("typescript.txt").find('\033'), std::string::npos) << Slurp("typescript.txt");
 }
 
+// The check's line is its answer: one that cannot be written fails the check.
+TEST_F(ReplayProcess, ACheckWhoseLineCannotBeWrittenFails) {
+    TempFolder::WriteBytes("game.rec", Good());
+    for (const char* out : {">/dev/full", ">&-"}) {
+        const int raw = std::system(("'" + GameBinary + "' --replay game.rec --check " + out + " 2>err.txt").c_str());
+        EXPECT_EQ(StatusOf(raw), 101) << out;
+        EXPECT_EQ(Slurp("err.txt").rfind("tumbgame: standard output: ", 0), 0u) << out << ": " << Slurp("err.txt");
+        EXPECT_EQ(Lines(Slurp("err.txt")), 1) << out;
+    }
+}
+
+// A name with a newline (or any control character) stays on its one line.
+TEST_F(ReplayProcess, AFileNameIsToldOnOneLine) {
+    TempFolder::WriteBytes("a\nb\\c\x1b.rec", Good());
+    Outcome o = RunGame("--replay \"$(printf 'a\\nb\\\\c\\033.rec')\" --check");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.rfind("a\\nb\\\\c\\x1b.rec: + level ", 0), 0u) << o.out;
+    EXPECT_EQ(Lines(o.out), 1) << o.out;
+    TempFolder::WriteBytes("d\ne.rec", {'T', 'M', 'B', 'R'});
+    o = RunGame("--replay \"$(printf 'd\\ne.rec')\"");
+    EXPECT_EQ(o.status, 65);
+    EXPECT_EQ(o.err, "tumbgame: d\\ne.rec: cut short in its header\n");
+}
+
+// The launcher prepares no game folder for a replay, which needs none: it
+// works where none can be made.
+TEST_F(ReplayProcess, TheLauncherReplaysWithoutAGameFolder) {
+    TempFolder::WriteBytes("game.rec", Good());
+    fs::create_directory("bin");
+    fs::copy_file(TUMBAROK_BINARY_DIR "/packaging/tumbarok", "bin/tumbarok");
+    fs::create_symlink(GameBinary, "bin/tumbgame");
+    TempFolder::WriteBytes("home", {1});  // a file where HOME's folder would be
+    for (const char* env : {"env -i PATH=/usr/bin:/bin", "env -i PATH=/usr/bin:/bin HOME=\"$PWD/home\""}) {
+        const Outcome o = process_test::RunCaught(std::string(env) + " sh bin/tumbarok --replay game.rec --check");
+        EXPECT_EQ(o.status, 0) << env << ": " << o.err;
+        EXPECT_EQ(o.out.rfind(fs::current_path().string() + "/game.rec: + level ", 0), 0u) << o.out;
+    }
+    EXPECT_EQ(TempFolder::ReadBytes("home"), Bytes{1});
+}
+
 }  // namespace
