@@ -139,8 +139,10 @@ std::string DecodeRecording(std::span<const std::uint8_t> bytes, Recording& r) {
     if (r.Variant < 1 || r.Variant > 4) return "no such variant (" + std::to_string(r.Variant) + ")";
     if (r.Language < 1 || r.Language > 5) return "no such language (" + std::to_string(r.Language) + ")";
     if (r.SoundOn > 1 || r.ScreenReadBackFailed > 1) return "a switch that is neither 0 nor 1";
-    if (r.DelayCalibration < 0 || r.DelayCalibration > 1000) return "a delay calibration out of range";
-    if (r.Level < 1) return "a level reached below 1";
+    if (r.DelayCalibration < 0 || r.DelayCalibration > MaxDelayCalibration)
+        return "a delay calibration out of range (" + std::to_string(r.DelayCalibration) + ")";
+    if (r.Level < 1 || r.Level > MaxLevel) return "a level reached out of range (" + std::to_string(r.Level) + ")";
+    if (r.Score < 0) return "a score below 0";
     for (scores::ScoreEntry& entry : r.List) {
         entry.Score = in.U16();
         entry.Level = static_cast<std::int16_t>(in.U16());

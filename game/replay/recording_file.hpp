@@ -4,12 +4,13 @@
 // inputs (platform/replay/input_tape.hpp). Little-endian throughout:
 //
 //   "TMBR", u16 format (2), u8 n and n bytes: the version that recorded it,
-//   u64 the fingerprint of its rules (OwnRulesFingerprint), u8 variant (1-4), u8 language (1-5), u8 sound (0/1),
-//   i16 delay calibration (0-1000), u8 screen read-back failed (0/1),
-//   i16 level reached, i16 score, u64 FNV-1a hash of the final screen's
-//   4000 bytes, 12 x (u16 score, i16 level, u8 n, n bytes of name): the
-//   list as the game found it, u32 inputs, u32 n and n bytes: the tape.
-//   Nothing follows.
+//   u64 the fingerprint of its rules (OwnRulesFingerprint), u8 variant
+//   (1-4), u8 language (1-5), u8 sound (0/1), i16 delay calibration
+//   (0-MaxDelayCalibration), u8 screen read-back failed (0/1), i16 level
+//   reached (1-MaxLevel), i16 score (0 or more), u64 FNV-1a hash of the
+//   final screen's 4000 bytes, 12 x (u16 score, i16 level, u8 n, n bytes
+//   of name): the list as the game found it, u32 inputs, u32 n and n bytes:
+//   the tape. Nothing follows.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,12 @@ inline constexpr std::uint16_t FormatVersion = 2;
 // Far more than hours of play; a larger file is not a recording.
 inline constexpr std::size_t MaxTapeBytes = 8u << 20;
 inline constexpr std::size_t MaxRecordingBytes = MaxTapeBytes + 8192;
+// What no game carries in or reaches. The calibration stretches the short
+// waits by (1 + c / 10) where the PC's delays run fast: every host here
+// delays in real time and measures 0, and 100 would mean delays eleven times
+// too fast. No one plays a thousand levels.
+inline constexpr std::int16_t MaxDelayCalibration = 100;
+inline constexpr std::int16_t MaxLevel = 1000;
 
 struct Recording {
     std::string MadeBy;  // the program's version
