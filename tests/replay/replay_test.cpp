@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "tools/auto_player/auto_player.hpp"
@@ -15,6 +17,7 @@
 #include "game/replay/watch.hpp"
 #include "platform/hosts/headless/headless_machine.hpp"
 #include "platform/replay/input_tape.hpp"
+#include "platform/replay/replay_machine.hpp"
 #include "scores/score_file.hpp"
 #include "support/tape_edit.hpp"
 #include "support/temp_folder.hpp"
@@ -199,6 +202,93 @@ TEST(RecorderFiles, ALinkedRecordingBecomesAFileWithTheFoldersMode) {
     EXPECT_EQ(TempFolder::ReadBytes("elsewhere/target"), (std::vector<std::uint8_t>{1, 2, 3}));
     ASSERT_EQ(::stat("elsewhere/target", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 04755u);
+}
+
+// A machine in front of the headless one that notes the last row each time
+// the replay sleeps, so a test sees what the viewer saw during a wait.
+class RowWatcher final : public platform::Machine {
+public:
+    explicit RowWatcher(platform::HeadlessMachine& pc) : Machine(&pc), pc_(pc) {}
+    bool KeyPressed() override { return pc_.KeyPressed(); }
+    std::uint8_t ReadKey() override { return pc_.ReadKey(); }
+    void Sound(std::uint16_t hz) override { pc_.Sound(hz); }
+    void NoSound() override { pc_.NoSound(); }
+    platform::TimeOfDay GetTime() override { return pc_.GetTime(); }
+    void Delay(std::uint16_t ms) override { pc_.Delay(ms); }
+    void DelayOrKey(std::uint16_t ms) override {
+        rows.push_back(pc_.RowText(25));
+        pc_.DelayOrKey(ms);
+    }
+    std::int64_t ElapsedMs() override { return pc_.ElapsedMs(); }
+    std::vector<std::string> rows;
+
+private:
+    platform::HeadlessMachine& pc_;
+};
+
+// Key checks at the given recorded times.
+std::vector<std::uint8_t> ChecksAt(std::initializer_list<std::int64_t> times) {
+    platform::replay::TapeWriter tape(1024);
+    tape.Start(0);
+    for (const std::int64_t at : times) tape.KeyCheck(false, at);
+    return {tape.Bytes().begin(), tape.Bytes().end()};
+}
+
+// A minute's wait plays as two seconds, said on the last row while it lasts
+// and gone before the game goes on; short waits play as they were.
+TEST(ReplayPace, ALongWaitIsShownShortenedAndSaidSo) {
+    platform::HeadlessMachine pc;
+    pc.Screen().SetCell(1, 25, 'G', 0x1F);
+    RowWatcher watcher(pc);
+    const auto tape = ChecksAt({100, 60100, 61100});
+    platform::replay::ReplayMachine replay(watcher, tape, platform::replay::ReplayPace::AsRecorded);
+    replay.KeyPressed();
+    EXPECT_EQ(pc.ElapsedMs(), 100);
+    replay.KeyPressed();
+    EXPECT_EQ(pc.ElapsedMs(), 2100);
+    ASSERT_FALSE(watcher.rows.empty());
+    EXPECT_NE(watcher.rows.back().find("The game waited 60 s here for a key: shown as 2 s"), std::string::npos)
+        << watcher.rows.back();
+    EXPECT_EQ(pc.Char(1, 25), 'G');
+    EXPECT_EQ(pc.Attr(1, 25), 0x1F);
+    replay.KeyPressed();
+    EXPECT_EQ(pc.ElapsedMs(), 3100);
+    EXPECT_EQ(watcher.rows.back().find("waited"), std::string::npos);
+    EXPECT_EQ(replay.ShortenedWaits(), 1u);
+}
+
+// Held by the viewer (Pause, Ctrl+S: the host holds), the replay pauses:
+// after the hold the inputs come as far apart as they were recorded, not all
+// at once to catch up.
+TEST(ReplayPace, AHoldPausesTheReplay) {
+    platform::HeadlessMachine pc;
+    pc.HoldAt(2000, 5000);
+    std::vector<std::int64_t> times;
+    const auto tape = ChecksAt({500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000});
+    platform::replay::ReplayMachine replay(pc, tape, platform::replay::ReplayPace::AsRecorded);
+    for (int i = 0; i < 10; ++i) {
+        replay.KeyPressed();
+        times.push_back(pc.ElapsedMs());
+    }
+    EXPECT_EQ(times.back(), 10000);
+    for (std::size_t i = 5; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 500) << i;
+}
+
+// A game left waiting in its list for a minute replays as recorded, only
+// sooner.
+TEST_F(RecordedGame, AShortenedWaitLeavesTheGameAsItWent) {
+    state.GameMode = 1;
+    pc.PushText("1\r");
+    pc.PushKeysAt(4000, {27});
+    pc.PushKeysAt(70000, {13});
+    console::Io io(pc, state);
+    game::PlayGame(io, state);
+    const Recording last = Load("tmbPlast.rec");
+    platform::HeadlessMachine other;
+    const auto result = game::replay::PlayRecording(other, last, platform::replay::ReplayPace::AsRecorded);
+    EXPECT_EQ(result.Diverged, "");
+    EXPECT_EQ(other.ScreenText(), pc.ScreenText());
+    EXPECT_LT(other.ElapsedMs(), 20000);
 }
 
 }  // namespace
