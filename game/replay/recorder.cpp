@@ -22,7 +22,6 @@ int Recorder::NotedLists::Save(std::uint16_t mode, const scores::ScoreList& show
 platform::Machine& Recorder::Begin(platform::Machine& pc, const ProgramState& state) {
     if (!tape_) tape_ = std::make_unique<platform::replay::TapeWriter>(MaxTapeBytes);
     header_.MadeBy = std::string(platform::ProgramVersion());
-    header_.RulesFingerprint = OwnRulesFingerprint();
     header_.Variant = state.GameMode;
     header_.Language = state.Language;
     header_.SoundOn = state.SoundOn;
@@ -45,6 +44,8 @@ void Recorder::End(const ProgramState& state) {
         problems_.push_back(last + ": the game was too long to record");
     } else {
         Recording& r = header_;
+        // Worked out at the first game's end, where a moment's work is not felt.
+        r.RulesFingerprint = OwnRulesFingerprint();
         r.Level = state.Level;
         r.Score = state.GameScore;
         r.ScreenHash = ScreenHash(machine_->Screen());

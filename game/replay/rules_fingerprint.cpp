@@ -145,7 +145,8 @@ struct ProbeLists final : scores::ListAccess {
 void AddTables(Fnv& fnv) {
     for (std::int16_t level = 0; level <= 60; ++level) fnv.Add(FallDelay(level));
     for (std::int16_t level = 1; level <= 60; ++level) {
-        for (int seconds = 0; seconds <= 7100; seconds += 1) fnv.Add(LevelBonus(level, static_cast<std::uint16_t>(seconds)));
+        for (int seconds = 0; seconds <= 400; ++seconds) fnv.Add(LevelBonus(level, static_cast<std::uint16_t>(seconds)));
+        for (const int seconds : {1000, 7000, 7001, 65535}) fnv.Add(LevelBonus(level, static_cast<std::uint16_t>(seconds)));
     }
     for (std::uint16_t variant = 1; variant <= 4; ++variant) {
         const VariantRules& rules = RulesOf(variant);
@@ -154,10 +155,10 @@ void AddTables(Fnv& fnv) {
         fnv.Add(rules.PausedLandingOnBottom);
         fnv.Add(rules.RedrawEqualNext);
         fnv.Add(rules.LoneMiddleBroken != nullptr);
-        for (int t = -2; t <= 40; ++t) {
-            for (int m = -2; m <= 40; ++m) {
+        for (int t = -2; t <= 30; ++t) {
+            for (int m = -2; m <= 30; ++m) {
                 if (rules.LoneMiddleBroken != nullptr && m != 0) fnv.Add(rules.LoneMiddleBroken(t, m));
-                for (int b = -2; b <= 40; ++b) fnv.Add(rules.SumCorrect(t, m, b));
+                for (int b = -2; b <= 30; ++b) fnv.Add(rules.SumCorrect(t, m, b));
             }
         }
     }
@@ -218,15 +219,31 @@ void AddTables(Fnv& fnv) {
         const std::int16_t top = static_cast<std::int16_t>(Lone[column - 1] * (column % 3 + 1));
         fields[3](column, FallRows - 2) = Cell{top, BlockColour(top, 0)};
     }
-    static constexpr std::int16_t RangeLevels[] = {1, 2, 3, 5, 8, 9, 12, 20, 25};
+    // Up to level 8 the range goes by the levels played up to 8, above it
+    // by up to 80 of them, whatever the level.
+    struct Levels {
+        std::int16_t Level;
+        std::uint16_t MostPlayed;
+    };
+    static constexpr Levels RangeLevels[] = {{1, 2}, {2, 3}, {3, 9}, {8, 9}, {9, 85}, {20, 3}, {25, 3}};
     for (std::uint16_t variant = 1; variant <= 4; ++variant) {
-        for (const std::int16_t level : RangeLevels) {
-            for (std::uint16_t played = 1; played <= 85; ++played) {
+        for (const auto [level, mostPlayed] : RangeLevels) {
+            for (std::uint16_t played = 1; played <= mostPlayed; ++played) {
                 for (const Playfield& field : fields) {
                     pc.Randomize();
                     for (int i = 0; i < 8; ++i) fnv.Add(ChooseNextNumber(pc, variant, level, played, field));
                 }
             }
+        }
+    }
+    // Which standing sum is taken, by how many there are.
+    for (std::uint16_t variant = 1; variant <= 4; ++variant) {
+        Playfield field = fields[0];
+        for (int column = 1; column <= FallColumns; ++column) {
+            field(column, FallRows - 1) = fields[3](column, FallRows - 1);
+            field(column, FallRows - 2) = fields[3](column, FallRows - 2);
+            pc.Randomize();
+            for (int i = 0; i < 30; ++i) fnv.Add(ChooseNextNumber(pc, variant, 5, 1, field));
         }
     }
 }
