@@ -229,7 +229,7 @@ export const ReplayScenarios = {
     }
     // A recording whose score was changed plays to its end and says so.
     const score = Buffer.from(fixture.bytes);
-    const at = 4 + 2 + 1 + score[6] + 6 + 2;  // the score, after the level (recording_file.hpp)
+    const at = 4 + 2 + 1 + score[6] + 8 + 6 + 2;  // the score, after the level (recording_file.hpp)
     score.writeInt16LE(score.readInt16LE(at) + 1, at);
     await page.goto(`${origin}/#rec=${Base64Url(score)}`);
     await page.waitForFunction(() => !document.getElementById('replay-note').hidden, { timeout: 15000 });
