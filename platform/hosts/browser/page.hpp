@@ -19,7 +19,7 @@ int tmb_page_take_key();
 // The tab is hidden.
 int tmb_page_hidden();
 // The picture: width x height pixels, four bytes each (R, G, B, A), of which
-// the rectangle at (left, top) changed.
+// the rectangle at (left, top) changed; called once for each changed region.
 void tmb_page_present(const std::uint8_t* rgba, int width, int height, int left, int top, int changedWidth,
                       int changedHeight);
 // The speaker: a square wave of `hz`, or silence for 0, from `atMs` on the
