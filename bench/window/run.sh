@@ -8,7 +8,7 @@
 # base build, its game is measured after this one's on the same X server, in
 # turn for BENCH_ROUNDS (default 1) rounds.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build-bench}"
