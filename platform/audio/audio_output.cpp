@@ -209,7 +209,9 @@ void AudioOutput::Park() {
     parked_.store(false, std::memory_order_relaxed);
     toneCame_ = false;
     if (woken) {
-        // The device ran dry meanwhile: time starts again, as after a start.
+        // The device ran dry meanwhile: time starts again, as after a start,
+        // from the tone (an off made while parked would set it back).
+        DropSilentChanges();
         anchored_ = false;
         runStart_ = synth_.Position();
         return;
