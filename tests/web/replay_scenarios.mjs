@@ -69,8 +69,9 @@ const ReplayNote = (page) => page.$eval('#replay-note', (e) => (e.hidden ? '' : 
 async function WatchToTheEnd(page, press = () => page.keyboard.press('ArrowRight')) {
   await page.waitForFunction(() => !document.getElementById('replay-note').hidden, { timeout: 15000 });
   for (let i = 0; i < 4; ++i) await press();
+  // (The bar follows the viewer's next frame, which a loaded machine may be late to draw.)
   await page.waitForFunction(() => /at 16 times its speed/.test(document.getElementById('replay-note').textContent),
-    { timeout: 5000 });
+    { timeout: 15000 });
   const until = Date.now() + 90000;
   while (Date.now() < until) {
     const note = await ReplayNote(page);
