@@ -203,7 +203,8 @@ window.TumbarokScreenText = (function () {
     let falling = null, resting = null;
     for (let r = 1; r <= 19 && !falling; ++r)
       for (let c = 1; c <= 9 && !falling; ++c) {
-        if (!Live.has(background(c, r)) || value(c, r) !== now) continue;
+        // A block always shows its number: a blank is no block (the game-over banner).
+        if (!now || !Live.has(background(c, r)) || value(c, r) !== now) continue;
         if (r < 19 && background(c, r + 1) === 0) falling = { c, r };
         else resting ??= { c, r };
       }

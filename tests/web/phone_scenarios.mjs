@@ -140,32 +140,31 @@ export const PhoneScenarios = {
     const falling = await Readings(page, 3000);
     Check(falling <= 8, `a level's text read ${falling} times in 3 s`);
     await NoViolations(page, 'a level');
-    // Blocks dropped where they fall, until one falls over two: the two
-    // numbers named are those the canvas shows under the falling block.
-    const UnderFalling = (g, c) => {
+    // Blocks dropped until two stand in the falling block's column (as
+    // the canvas shows it): the numbers named under it are those two.
+    const Stack = (g, c) => {
       const live = [];
       for (let r = 1; r <= 19; ++r) {
         const square = SeeSquare(g, c, r);
         if (square.kind === 'live') live.push(square.value);
         else if (square.kind === 'dead' && live.length) break;
       }
-      return live.slice(1, 3).join(' and ');
+      return live.slice(1, 3); // under the falling one, the highest first
     };
-    let agreed = null, last = null;
-    for (let i = 0; i < 120 && !agreed; ++i) {
+    let agreed = false, last = '';
+    for (const until = Date.now() + 60000; !agreed && Date.now() < until; await sleep(200)) {
       const t = await ScreenText(page);
-      if (process.env.TUMBAROK_WEB_TRACE) console.log(t.meaning);
-      const m = / column (\d) onto (\d+ and \d+)$/.exec(t.meaning);
-      if (m) {
-        const seen = UnderFalling(await ReadScreen(page), Number(m[1]));
-        last = `${t.meaning} | the canvas: ${seen}`;
-        if (seen === m[2]) agreed = t;
-      } else if (/falling in column \d/.test(t.meaning)) {
-        await page.keyboard.press('ArrowDown');
-      }
-      await sleep(250);
+      const c = /falling in column (\d)/.exec(t.meaning);
+      if (!c) continue;
+      const under = Stack(await ReadScreen(page), Number(c[1]));
+      last = `${t.meaning} | the canvas: ${under.join(' and ')}`;
+      // Dropped only where the text and the canvas agree on less than two under it.
+      const said = / onto (.+)$/.exec(t.meaning);
+      const text = said ? said[1].split(' and ') : [];
+      if (under.length < 2 && text.join() === under.map(String).join()) await page.keyboard.press('ArrowDown');
+      else if (under.length === 2) agreed = t.meaning.endsWith(` onto ${under.join(' and ')}`);
     }
-    Check(agreed !== null, `the two numbers under a falling block, as the canvas shows them: ${last}`);
+    Check(agreed, `the two numbers under a falling block, as the canvas shows them: ${last}`, agreed ? null : await ReadScreen(page));
 
     await page.keyboard.press('Escape');
     const list = await TextSays(page, 'the score list', (t) => t.table.length === 12, 30000);
