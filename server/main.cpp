@@ -62,6 +62,7 @@ int Serve(const server::ServeOptions& o) {
     const int workers = o.Workers > 0 ? o.Workers : static_cast<int>(cores > 0 ? cores : 1);
     server::HttpOptions http;
     http.Site = o.Site;
+    http.BehindProxy = o.BehindProxy;
     const std::unique_ptr<server::Store> store = OpenStore(o, http.Threads + 4);
     store->Migrate();
 

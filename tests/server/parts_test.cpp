@@ -28,7 +28,7 @@ TEST(ServeCommandLine, DefaultsAndChoices) {
     EXPECT_EQ(d.Database, "");
 
     const ServeOptions o = Parse({"--listen", "[::1]:0", "--database", "postgresql://u@h/db", "--workers", "3",
-                                  "--queue", "0", "--rate", "0", "--site", "s"});
+                                  "--queue", "0", "--rate", "0", "--site", "s", "--behind-proxy"});
     EXPECT_EQ(o.Action, ServeOptions::Task::Serve);
     EXPECT_EQ(o.Host, "::1");
     EXPECT_EQ(o.Port, 0);
@@ -36,6 +36,7 @@ TEST(ServeCommandLine, DefaultsAndChoices) {
     EXPECT_EQ(o.Workers, 3);
     EXPECT_EQ(o.Queue, 0);
     EXPECT_EQ(o.Rate, 0);
+    EXPECT_TRUE(o.BehindProxy);
 
     const ServeOptions r = Parse({"remove", "42", "--data", "d"});
     EXPECT_EQ(r.Action, ServeOptions::Task::Remove);
@@ -59,6 +60,7 @@ TEST(ServeCommandLine, RefusesWhatItCannotUse) {
         {"remove"},
         {"remove", "x1"},
         {"remove", "1", "--listen", "127.0.0.1:1"},
+        {"remove", "1", "--behind-proxy"},
     };
     for (const auto& args : bad) {
         const ServeOptions o = Parse(args);
