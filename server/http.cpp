@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 
 #include "server/submission.hpp"
 
@@ -57,6 +56,14 @@ std::string ClientOf(const httplib::Request& req, bool behindProxy) {
     last.erase(0, last.find_first_not_of(' '));
     last.erase(last.find_last_not_of(' ') + 1);
     return last.empty() || last.size() > 64 ? req.remote_addr : last;
+}
+
+// A build's own folder: /b<hex>/...
+bool IsVersioned(const std::string& path) {
+    if (path.size() < 4 || path[0] != '/' || path[1] != 'b') return false;
+    std::size_t i = 2;
+    while (i < path.size() && ((path[i] >= '0' && path[i] <= '9') || (path[i] >= 'a' && path[i] <= 'f'))) ++i;
+    return i > 2 && i < path.size() && path[i] == '/';
 }
 
 bool IsApi(const std::string& path) { return path == "/api" || path.rfind("/api/", 0) == 0; }
@@ -122,11 +129,8 @@ void Route(httplib::Server& http, Service& service, const HttpOptions& options) 
         http.set_file_extension_and_mimetype_mapping("mjs", "text/javascript");
         http.set_file_extension_and_mimetype_mapping("rec", "application/octet-stream");
         // A build's own folder never changes; everything else is asked again.
-        static const std::regex versioned(R"(^/b[0-9a-f]+/)");
         http.set_file_request_handler([](const httplib::Request& req, httplib::Response& res) {
-            res.set_header("Cache-Control", std::regex_search(req.path, versioned)
-                                                ? "public, max-age=31536000, immutable"
-                                                : "no-cache");
+            res.set_header("Cache-Control", IsVersioned(req.path) ? "public, max-age=31536000, immutable" : "no-cache");
         });
     } else if (!options.Site.empty()) {
         std::fprintf(stderr, "tmbserve: %s: no such folder; serving the API only\n", options.Site.c_str());
