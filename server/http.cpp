@@ -74,6 +74,9 @@ void Route(httplib::Server& http, Service& service, const HttpOptions& options) 
     http.set_payload_max_length(MaxSubmissionBytes);
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
+    // Headers and body go out in two writes: without this, Nagle and the
+    // peer's delayed ACK hold every answer on a kept-alive connection.
+    http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(1000);
     http.set_keep_alive_timeout(5);
     const int threads = options.Threads;
