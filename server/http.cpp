@@ -88,6 +88,15 @@ void Route(httplib::Server& http, Service& service, const HttpOptions& options) 
     http.Post("/api/tickets", [&, proxy](const httplib::Request& req, httplib::Response& res) {
         Answer(res, service.NewTicket(ClientOf(req, proxy)));
     });
+    // A POST without a length is refused by the library before routing; a
+    // ticket's has no body to wait for, so it is answered here first.
+    http.set_pre_routing_handler([&, proxy](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "POST" || req.path != "/api/tickets" || req.has_header("Content-Length") ||
+            req.has_header("Transfer-Encoding"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        Answer(res, service.NewTicket(ClientOf(req, proxy)));
+        return httplib::Server::HandlerResponse::Handled;
+    });
     // Any room name reaches the handler, to be refused there as bad_room.
     http.Post(R"(/api/rooms/([^\n]*)/results)", [&, proxy](const httplib::Request& req, httplib::Response& res) {
         std::optional<std::string> ticket;
