@@ -151,13 +151,14 @@ public:
                 }
             }
             const pqxx::binarystring recording(result.Recording.data(), result.Recording.size());
-            id = w.exec_params1(
+            const std::int64_t inserted = w.exec_params1(
                       "INSERT INTO results (room, variant, level, score, name, date, ticketed, recording)"
                       " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
                       result.Room, static_cast<int>(result.Variant), static_cast<int>(result.Level),
                       static_cast<int>(result.Score), result.Name, result.Date, ticket.has_value(), recording)[0]
                      .as<std::int64_t>();
             w.commit();
+            id = inserted;
             return Stored::Yes;
         });
     }

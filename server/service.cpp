@@ -189,7 +189,6 @@ Reply Service::Submit(const std::string& address, const std::string& room, const
                         now - TicketLifeMs};
     }
     std::int64_t id = 0;
-    int rank = 0;
     try {
         switch (store_.AddResult(result, use, id)) {
         case Stored::Yes: break;
@@ -198,16 +197,22 @@ Reply Service::Submit(const std::string& address, const std::string& room, const
         case Stored::TicketTooYoung:
             return Error(403, "ticket_too_young", "the recorded game is longer than the time since its ticket");
         }
-        {
-            std::lock_guard lock(cacheMutex_);
-            cache_.erase(room);
-            ++generation_;
-        }
+    } catch (const StoreUnavailable& e) {
+        return Unavailable(e);  // nothing was stored
+    }
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_.erase(room);
+        ++generation_;
+    }
+    // Stored: a rank that cannot be read now is told as none.
+    int rank = 0;
+    try {
         const std::vector<StoredResult> list = RankList(store_.Best(room, result.Variant, ListLength));
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i].Id == id) rank = static_cast<int>(i) + 1;
     } catch (const StoreUnavailable& e) {
-        if (id == 0) return Unavailable(e);
+        std::fprintf(stderr, "tmbserve: store: %s\n", e.what());
     }
     json answerBody = {{"id", id},          {"rank", nullptr},          {"variant", result.Variant},
                        {"level", result.Level}, {"score", result.Score}, {"name", result.Name},
