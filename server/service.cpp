@@ -239,7 +239,8 @@ Reply Service::Lists(const std::string& room) {
     try {
         const std::int64_t now = Now();
         std::unique_lock lock(cacheMutex_);
-        if (now - markReadMs_ >= MarkLifeMs) {
+        // A clock set back reads the mark again too.
+        if (now - markReadMs_ >= MarkLifeMs || now < markReadMs_) {
             markReadMs_ = now;  // the others read the cache meanwhile
             lock.unlock();
             const ChangeMark mark = store_.Mark();
