@@ -46,6 +46,7 @@ class PostgresStore final : public Store {
             return answer;
         } catch (const pqxx::broken_connection& e) {
             Lost();
+            DropIdle();  // the others went with the same server
             throw StoreUnavailable(std::string("PostgreSQL: ") + e.what());
         } catch (const pqxx::failure& e) {
             if (c->is_open()) Give(std::move(c)); else Lost();
@@ -77,6 +78,16 @@ class PostgresStore final : public Store {
             idle_.push_back(std::move(c));
         }
         freed_.notify_one();
+    }
+
+    void DropIdle() {
+        std::vector<std::unique_ptr<pqxx::connection>> gone;
+        {
+            std::lock_guard lock(mutex_);
+            gone.swap(idle_);
+            open_ -= static_cast<int>(gone.size());
+        }
+        freed_.notify_all();
     }
 
     void Lost() {

@@ -349,6 +349,38 @@ TEST_F(Served, SeveralServersOnOneDatabaseShowEachOthersResults) {
     }
 }
 
+// While the database is gone the server says so; once it is back the
+// server goes on without a restart.
+TEST_F(Served, OutlivesARestartOfItsDatabase) {
+    PostgresCluster& cluster = PostgresCluster::Shared();
+    const std::string url = cluster.NewDatabase();
+    if (url.empty()) GTEST_SKIP() << cluster.Reason();
+    Tmbserve serve({"--listen", "127.0.0.1:0", "--database", url});
+    ASSERT_GT(serve.Port(), 0) << serve.Log();
+    auto client = serve.Client();
+    const std::string game = Body(RecordedGame(1, 3, 1));
+    ASSERT_EQ(client.Post("/api/rooms/world/results", game, "application/octet-stream")->status, 201);
+
+    ASSERT_TRUE(cluster.Stop());
+    std::this_thread::sleep_for(300ms);  // past the lists' change mark
+    for (const char* path : {"/api/ready", "/api/rooms/world/lists", "/api/results/1"}) {
+        auto r = client.Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 503) << path;
+        EXPECT_EQ(json::parse(r->body)["error"], "store_unavailable") << path;
+    }
+    auto refused = client.Post("/api/rooms/world/results", game, "application/octet-stream");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(refused->get_header_value("Retry-After"), "5");
+
+    ASSERT_TRUE(cluster.Start());
+    EXPECT_EQ(client.Get("/api/ready")->status, 200);
+    EXPECT_EQ(client.Post("/api/rooms/world/results", game, "application/octet-stream")->status, 201);
+    const json lists = json::parse(client.Get("/api/rooms/world/lists")->body);
+    EXPECT_EQ(lists["lists"][0]["entries"].size(), 2u);
+}
+
 TEST(ServeProgram, AnswersHelpVersionAndABadCommandLine) {
     const std::string program = TUMBAROK_BINARY_DIR "/server/tmbserve";
     EXPECT_EQ(RunProgram({program, "--help"}), 0);
