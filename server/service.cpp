@@ -120,7 +120,7 @@ Reply Service::NewTicket(const std::string& address) {
 }
 
 Reply Service::Submit(const std::string& address, const std::string& room, const std::optional<std::string>& ticket,
-                      std::string_view contentType, std::string_view body) {
+                      std::string_view contentType, std::string_view body, const std::optional<std::string>& name) {
     if (const int wait = rate_.Take(address, Now()); wait > 0) {
         Reply r = Error(429, "rate_limited", "too many requests from this address; try again later");
         r.RetryAfter = wait;
@@ -132,6 +132,9 @@ Reply Service::Submit(const std::string& address, const std::string& room, const
     std::string ticketText;
     if (ticket && !ReadTicket(*ticket, ticketText))
         return Error(400, "bad_request", "X-Tumbarok-Ticket is not a ticket (32 hex digits)");
+    std::string givenName;
+    if (name && !ReadGivenName(*name, givenName))
+        return Error(400, "bad_request", "X-Tumbarok-Name is not a name the game takes (1 to 16 of its characters)");
     if (body.size() > MaxSubmissionBytes) return Error(413, "too_large", "larger than any recording this server takes");
 
     auto submission = std::make_shared<Submission>();
@@ -179,7 +182,9 @@ Reply Service::Submit(const std::string& address, const std::string& room, const
     result.Variant = rec.Variant;
     result.Level = outcome.Game.Level;
     result.Score = outcome.Game.Score;
-    result.Name = outcome.Game.Name;
+    // The name typed in the game stands; a game that asked for none takes
+    // the one given.
+    result.Name = outcome.Game.Name.empty() ? givenName : outcome.Game.Name;
     const std::int64_t now = Now();
     result.Date = DateOf(now);
     result.Recording.assign(bytes.begin(), bytes.end());
