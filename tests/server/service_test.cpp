@@ -74,7 +74,7 @@ TEST_F(Api, RefusesWhatItCannotPlaceAndSaysWhy) {
     const auto& game = Game();
     std::vector<std::uint8_t> cut(game.begin(), game.end() - 10);
     std::vector<std::uint8_t> otherFormat = game;
-    otherFormat[4] = 2;
+    otherFormat[4] = static_cast<std::uint8_t>(game::replay::FormatVersion + 1);
     // A tape of a million and more key checks, well within the size limit.
     const auto endless = Edited(game, [](game::replay::Recording& r) {
         r.Tape.assign(server::MaxReplayInputs + 1, 0);
