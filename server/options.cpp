@@ -23,7 +23,7 @@ const char* const ServeHelp =
     "  --site DIR          the page to serve (default build-web/site; when missing,\n"
     "                      the API only)\n"
     "  --workers N         replay workers (default: one per core)\n"
-    "  --queue N           replays that may wait for a worker (default 4 per worker);\n"
+    "  --queue N           replays that may wait for a worker (default 4 a worker);\n"
     "                      beyond them a submission is answered 503 busy\n"
     "  --rate N            tickets and submissions a minute from one address\n"
     "                      (default 60; 0: no limit); beyond, 429\n"
