@@ -3,7 +3,8 @@
 // bytes.
 //
 // An input that starts as a recording ("TMBR") is the file. Any other is the
-// tape of a recording whose header is a fresh game's (+, English, sound on):
+// tape of a recording whose header is a fresh game's (+, English, sound on,
+// this build's rules):
 // its inputs up to the first fault are replayed, so the game itself meets
 // arbitrary keys and clock readings.
 //
@@ -72,6 +73,7 @@ void AsTape(std::span<const std::uint8_t> bytes) {
 
     Recording recording;
     recording.MadeBy = "fuzz";
+    recording.RulesFingerprint = game::replay::OwnRulesFingerprint();
     recording.List = scores::DefaultScoreList();
     recording.Inputs = writer.Count();
     recording.Tape.assign(writer.Bytes().begin(), writer.Bytes().end());

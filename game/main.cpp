@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // tumbgame: the game program.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,7 @@
 #include "game/replay/watch.hpp"
 #include "platform/process/command_line.hpp"
 #include "platform/hosts/chooser/front_ends.hpp"
+#include "platform/hosts/window/desktop.hpp"
 
 namespace {
 
@@ -48,29 +55,68 @@ constexpr const char* HelpStatuses =
     "       short, too large, or of another format)\n"
     "  66   --replay: the file cannot be read (missing, a folder, a pipe)\n"
     "  67   --replay: the game went otherwise than recorded\n"
-    "       (65 to 67: one line 'tumbgame: FILE: ...' on stderr says what is\n"
-    "       wrong; for 67, at which input)\n";
+    "  68   --replay: recorded under other rules (another version's tables,\n"
+    "       timing or random generator): it would not replay as it was played\n"
+    "       (65 to 68: one line 'tumbgame: FILE: ...' on stderr says what is\n"
+    "       wrong; for 67, at which input; watched without a terminal, also\n"
+    "       in a message box; a --check whose line cannot be written, to a\n"
+    "       full or closed standard output, ends with 101)\n";
 
 void PrintLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) std::fprintf(stderr, "tumbgame: %s\n", line.c_str());
 }
 
+// A closed standard stream gets /dev/null, read-only: what is written to it
+// then fails, as it should, instead of going to whatever file the program
+// opens next under its number.
+void KeepStandardStreamsTaken() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 int Replay(const platform::CommandLine& line) {
     using namespace game::replay;
     static Recording recording;
+    static std::string shown;
+    shown = OneLine(line.replay);
+    // A check is for scripts and servers: its lines go to stderr only. One
+    // watched may have been opened from a desktop, which shows no stderr.
+    const auto tell = [&line](const std::string& what) {
+        const std::string said = "tumbgame: " + shown + ": " + what;
+        if (line.check)
+            std::fprintf(stderr, "%s\n", said.c_str());
+        else
+            platform::window::TellPlayer(said);
+    };
     std::string problem;
     if (const int status = ReadRecording(line.replay, recording, problem); status != 0) {
-        std::fprintf(stderr, "tumbgame: %s: %s\n", line.replay.c_str(), problem.c_str());
+        tell(problem);
         return status;
+    }
+    if (const std::string other = OtherRules(recording); !other.empty()) {
+        tell(other);
+        return OtherRulesStatus;
     }
     if (line.check) {
         const ReplayResult result = CheckRecording(recording);
         if (!result.Diverged.empty()) {
-            std::fprintf(stderr, "tumbgame: %s: diverged: %s\n", line.replay.c_str(), result.Diverged.c_str());
+            tell("diverged: " + result.Diverged);
             return DivergedStatus;
         }
-        std::printf("%s: %s, %u inputs: as recorded\n", line.replay.c_str(),
-                    DescribeResult(recording.Variant, result.Level, result.Score).c_str(), result.Inputs);
+        // The line is the answer: one that cannot be written is a failed check.
+        const bool written = std::printf("%s: %s, %u inputs: as recorded\n", shown.c_str(),
+                                         DescribeResult(recording.Variant, result.Level, result.Score).c_str(),
+                                         result.Inputs) > 0;
+        if (!written || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "tumbgame: standard output: %s\n", std::strerror(errno));
+            return UnwrittenStatus;
+        }
         return 0;
     }
     static std::string diverged;
@@ -90,7 +136,7 @@ int Replay(const platform::CommandLine& line) {
     });
     if (status != 0) return status;
     if (!diverged.empty()) {
-        std::fprintf(stderr, "tumbgame: %s: diverged: %s\n", line.replay.c_str(), diverged.c_str());
+        tell("diverged: " + diverged);
         return DivergedStatus;
     }
     return 0;
@@ -99,6 +145,7 @@ int Replay(const platform::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepStandardStreamsTaken();
     const platform::CommandLine line = platform::ParseCommandLine(argc, argv, platform::Replays::Taken);
     if (const auto status = platform::AnswerInsteadOfRunning(line, "tumbgame", HelpIntro, HelpFiles, HelpStatuses)) return *status;
     if (!line.replay.empty()) return Replay(line);
@@ -106,6 +153,9 @@ int main(int argc, char** argv) {
     static game::ProgramState state;
     static game::replay::Recorder recorder;
     state.Recorder = &recorder;
+    // At the exit, so that a runtime error, which ends the program at once,
+    // does not swallow what a recording could not keep.
+    std::atexit([] { PrintLines(recorder.Problems()); });
     // The language file comes first: a missing one ends the program before
     // anything is drawn, terminal, window or neither.
     console::ReadLanguageFile(state.Language);
@@ -113,6 +163,5 @@ int main(int argc, char** argv) {
         console::AskToEnlargeIn(pc, state.Language);
         game::RunProgram(pc, state);
     });
-    PrintLines(recorder.Problems());
     return status;
 }

@@ -127,6 +127,23 @@ int SaveResult(std::uint16_t mode, const ScoreList& shown, const ScoreEntry& ent
     return rank;
 }
 
+void WithListLocked(std::uint16_t mode, const std::function<void(const ScoreList* now)>& locked) {
+    const std::string_view fileName = ScoreFileName(mode);
+    platform::FileLock lock;
+    lock.Take(fileName, LockWaitMs);
+    ScoreList now;
+    locked(TryLoadScoreList(fileName, now) ? &now : nullptr);
+}
+
+bool SameEntry(const ScoreEntry& a, const ScoreEntry& b) { return EncodeScoreEntry(a) == EncodeScoreEntry(b); }
+
+void ResetScoreList(std::string_view fileName, const std::function<void()>& first) {
+    platform::FileLock lock;
+    lock.Take(fileName, LockWaitMs);
+    first();
+    WriteScoreList(fileName, DefaultScoreList());
+}
+
 ScoreList DefaultScoreList() {
     ScoreList list;
     for (std::size_t i = 0; i < ScoreListLength; ++i) {

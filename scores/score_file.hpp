@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,20 @@ inline constexpr int LockWaitMs = 3000;
 // is written. Returns the entry's rank in the list as written (0: it did not
 // enter what stands there now, and nothing was written).
 int SaveResult(std::uint16_t mode, const ScoreList& shown, const ScoreEntry& entry);
+
+// Runs `locked` under the list's lock (taken as a save takes it) with the
+// list as it stands now, nullptr when it cannot be read. What goes with the
+// list (the game of its best result) is decided and written there, so that
+// it always matches the list another program finds.
+void WithListLocked(std::uint16_t mode, const std::function<void(const ScoreList* now)>& locked);
+// The same result: score, level and name as the file stores them.
+bool SameEntry(const ScoreEntry& a, const ScoreEntry& b);
+
+// Writes the default list under its lock, after `first` ran under the same
+// lock: the reset tool removes the list's recordings there, so that no old
+// one is ever seen beside a reset list (a reset cut short leaves the old
+// list without them, never the new list with them).
+void ResetScoreList(std::string_view fileName, const std::function<void()>& first);
 
 // Record by record, for a reader that shows each entry as it comes.
 void ReadScoreEntry(platform::RecordFile& file, ScoreEntry& entry);

@@ -48,6 +48,10 @@ std::string watched;
         std::fprintf(stderr, "%s: %s\n", watched.c_str(), problem.c_str());
         std::exit(status);
     }
+    if (const std::string other = replay::OtherRules(recording); !other.empty()) {
+        std::fprintf(stderr, "%s: %s\n", watched.c_str(), other.c_str());
+        std::exit(replay::OtherRulesStatus);
+    }
     {
         platform::BrowserMachine pc;
         const replay::ReplayResult result =

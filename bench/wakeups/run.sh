@@ -4,7 +4,9 @@
 # pace of a level while the clock is set back or forward; run by hand.
 # Usage: bench/wakeups/run.sh [build dir]        (default: build)
 # The terminal runs in an 80 x 25 tmux pane, the window on a private Xvfb,
-# both without a sound device. For each screen, over BENCH_SECONDS (6):
+# both without a sound device (BENCH_AUDIO=dummy: with SDL's audio output
+# open on its dummy driver, which keeps real time like a sound card). For
+# each screen, over BENCH_SECONDS (6):
 #   wake-ups/s  voluntary switches of all the game's threads (task_stats)
 #   frames/s    in the terminal, the frames written (write calls, one per
 #               frame that changed)
@@ -24,6 +26,7 @@ here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 seconds="${BENCH_SECONDS:-6}"
 rounds="${BENCH_ROUNDS:-3}"
+audio="${BENCH_AUDIO:-no_such_audio_driver}"
 game="$build/game/tumbgame"
 stats="$build/bench/figures/task_stats"
 faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
@@ -65,7 +68,7 @@ term_key() { tm send-keys -t b "$@"; }
 
 terminal_round() {
     "$build/tools/seed/tmbseed" "$work/t$1" >/dev/null
-    tm new-session -d -s b -x 80 -y 25 -e TERM=tmux-256color -e SDL_AUDIODRIVER=no_such_audio_driver \
+    tm new-session -d -s b -x 80 -y 25 -e TERM=tmux-256color -e SDL_AUDIODRIVER="$audio" \
         "cd '$work/t$1' && exec '$game' --terminal"
     local pid
     pid=$(tm list-panes -t b -F '#{pane_pid}')
@@ -98,7 +101,7 @@ win_key() { DISPLAY="$display" xdotool key --delay 30 "$@"; }
 
 window_round() {
     "$build/tools/seed/tmbseed" "$work/w$1" >/dev/null
-    (cd "$work/w$1" && DISPLAY="$display" SDL_AUDIODRIVER=no_such_audio_driver exec "$game" --window \
+    (cd "$work/w$1" && DISPLAY="$display" SDL_AUDIODRIVER="$audio" exec "$game" --window \
         </dev/null >/dev/null 2>&1) &
     local pid=$! window
     window=$(DISPLAY="$display" timeout 10 xdotool search --sync --name '^Tumbarok$' | head -1)
@@ -126,7 +129,7 @@ clock_round() {
     "$build/tools/seed/tmbseed" "$work/c$1$2" >/dev/null
     local setting="$work/faketime$1$2"
     echo "+0" >"$setting"
-    tm new-session -d -s b -x 80 -y 25 -e TERM=tmux-256color -e SDL_AUDIODRIVER=no_such_audio_driver \
+    tm new-session -d -s b -x 80 -y 25 -e TERM=tmux-256color -e SDL_AUDIODRIVER="$audio" \
         -e LD_PRELOAD="$faketime_lib" -e FAKETIME_TIMESTAMP_FILE="$setting" -e FAKETIME_CACHE_DURATION=1 \
         -e FAKETIME_DONT_FAKE_MONOTONIC=1 "cd '$work/c$1$2' && exec '$game' --terminal"
     wait_for "Enter = Continue" 15; term_key Enter; wait_for "Enter - Play" 10
@@ -169,7 +172,7 @@ for round in $(seq 1 "$rounds"); do
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-echo "wake-ups per second, $rounds rounds of $seconds s, median ($build, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "wake-ups per second, $rounds rounds of $seconds s, median ($build, audio $audio, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
 printf '%-22s %11s %9s %9s %7s\n' screen wake-ups/s frames/s floor/s ratio
 for screen in title menu level1 level20 press_enter; do
     floor=$(awk -v k="$screen" '$1 == "headless" && $2 == k { print $4 }' "$work/headless")

@@ -14,9 +14,11 @@
 //   pictures    pictures the page drew per second, and the display's frames
 //               per second (requestAnimationFrame) for comparison
 // States: a static page, a page that only changes a canvas 16 times a
-// second (what a frame costs the browser itself), the title (its light
-// sweep), the idle main menu, level 1 left to fall, and the menu in a
-// hidden tab.
+// second (what a frame costs the browser itself) and one that changes it at
+// every display frame (the title's reference), the title (its light sweep),
+// the idle main menu, level 1 left to fall, the menu in a hidden tab, level
+// 20 left to fall with the game's sound off and on (a tune at each landing),
+// and the score list that follows it, from half a second after its tones.
 // First load: the bytes a first visit fetches, raw and with gzip -9.
 import fs from 'node:fs';
 import os from 'node:os';
@@ -134,6 +136,14 @@ const g = document.getElementById('c').getContext('2d', { alpha: false });
 let n = 0;
 setInterval(() => requestAnimationFrame(() => { g.fillStyle = ++n % 2 ? '#a00' : '#0a0'; g.fillRect(90, 100, 45, 48); }), 63);
 </script>`);
+fs.writeFileSync(path.join(staticDir, 'every.html'), `<!doctype html><title>every frame</title>
+<canvas id="c" width="720" height="400" style="width:1000px;height:750px;image-rendering:pixelated"></canvas>
+<script>
+const g = document.getElementById('c').getContext('2d', { alpha: false });
+let n = 0;
+const step = () => { g.fillStyle = ++n % 2 ? '#a00' : '#0a0'; g.fillRect(90, 100, 45, 48); requestAnimationFrame(step); };
+requestAnimationFrame(step);
+</script>`);
 const staticServer = await Serve(staticDir);
 const { browser, close } = await Launch(puppeteer);
 const rows = [];
@@ -149,10 +159,16 @@ try {
   await page.goto(staticServer.origin + '/frames.html');
   await sleep(2000);
   Row('16 frames/s reference', await Measure(pid, null), 0);
+  await page.goto(staticServer.origin + '/every.html');
+  await sleep(2000);
+  const everyFrame = await Measure(pid, null);
+  Row('every frame reference', everyFrame, 0);
 
   await OpenGame(page, server.origin);
   await sleep(1000);
-  Row('title', await Measure(pid, page), await DisplayRate(page));
+  const title = await Measure(pid, page);
+  Row('title', title, await DisplayRate(page));
+  rows.push(['', `title against the every-frame canvas: ${(title.cpu / Math.max(everyFrame.cpu, 0.01)).toFixed(2)}x the CPU`]);
 
   await page.keyboard.press('Enter');
   await WaitFor(page, 'the main menu', InMenu);
@@ -177,6 +193,55 @@ try {
   await WaitFor(page, 'the level', (s) => s.Row(1).includes('Level'));
   await sleep(1000);
   Row('level 1 falling', await Measure(pid, page), await DisplayRate(page));
+
+  // Level 20 from a fresh start: F2 leaves the title without sound, Enter with.
+  const level20 = async (key) => {
+    await OpenGame(page, server.origin);
+    await sleep(500);
+    await page.keyboard.press(key);
+    await WaitFor(page, 'the main menu', InMenu);
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
+    await page.keyboard.type('20');
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the level', (s) => s.Row(1).includes('Level'));
+    await sleep(1000);
+    return Measure(pid, page);
+  };
+  const silent20 = await level20('F2');
+  Row('level 20, sound off', silent20, 0);
+  const sounding20 = await level20('Enter');
+  Row('level 20, sound on', sounding20, 0);
+  rows.push(['', `sound at level 20: ${(sounding20.cpu - silent20.cpu).toFixed(2)} % CPU, ` +
+    `${(sounding20.wakeUps - silent20.wakeUps).toFixed(0)} wake-ups/s more`]);
+
+  // The score list after it: measured from half a second after its last tone.
+  await page.evaluate(() => {
+    const host = window.tumbarok;
+    const speaker = host.speaker;
+    host.lastTone = performance.now();
+    host.speaker = (hz, atMs) => {
+      if (hz || host.toneHz) host.lastTone = performance.now();
+      host.toneHz = hz;
+      speaker(hz, atMs);
+    };
+  });
+  await page.keyboard.press('Escape');
+  let list = null;
+  for (let attempt = 0; attempt < 5 && !list; ++attempt) {
+    const quiet = async () => page.evaluate(() => performance.now() - window.tumbarok.lastTone);
+    while ((await quiet()) < 500) await sleep(20);
+    const toneBefore = await page.evaluate(() => window.tumbarok.lastTone);
+    const m = await Measure(pid, page);
+    if ((await page.evaluate(() => window.tumbarok.lastTone)) === toneBefore) list = m;
+  }
+  if (list) {
+    Row('score list after tones', list, 0);
+    rows.push(['', `score list against the static page: ${(list.cpu - still.cpu).toFixed(2)} % CPU, ` +
+      `${(list.wakeUps - still.wakeUps).toFixed(0)} wake-ups/s more`]);
+  } else {
+    rows.push(['score list after tones', 'never quiet for a whole sample']);
+  }
 } finally {
   await close();
   server.close();

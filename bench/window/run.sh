@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The window's figures on a private Xvfb, run by hand.
-# Usage: bench/window/run.sh [build dir]     (default: build-bench; builds what it needs)
+# Usage: bench/window/run.sh [build dir] [base build dir]
+#   (default: build-bench; builds what it needs)
 # BENCH_SECONDS (default 20) is the length of each CPU sample. Sound goes to
-# SDL's dummy audio driver, which keeps real time like a sound card.
+# SDL's dummy audio driver, which keeps real time like a sound card. With a
+# base build, its game is measured after this one's on the same X server, in
+# turn for BENCH_ROUNDS (default 1) rounds.
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 
@@ -54,6 +57,12 @@ fi
 display=":$(head -1 "$work/display")"
 "$build/tools/seed/tmbseed" "$work/game" >/dev/null
 
+base="${2:+$(cd "$2" && pwd)}"
 echo "window, Xvfb $display 1024x768x24, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-DISPLAY="$display" SDL_AUDIODRIVER=dummy "$build/bench/window/window_bench" \
-    "$build/game/tumbgame" "$work/game" "${BENCH_SECONDS:-20}"
+for round in $(seq 1 "${BENCH_ROUNDS:-1}"); do
+    for tree in "$build" $base; do
+        [ -n "$base" ] && echo "== round $round: $tree"
+        DISPLAY="$display" SDL_AUDIODRIVER=dummy BENCH_XSERVER_PID="$xvfb" "$build/bench/window/window_bench" \
+            "$tree/game/tumbgame" "$work/game" "${BENCH_SECONDS:-20}"
+    done
+done

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The menu's cost in the window on Wayland against X11, run by hand.
+# The title's and the menu's cost in the window on Wayland against X11, run
+# by hand.
 # Usage: bench/window/wayland.sh [build dir]     (default: build)
 # Wayland is Debian's weston nested in a private Xvfb (its X11 back end, so
 # xdotool's keys reach it); X11 is a second private Xvfb. Each sample is
-# BENCH_SECONDS (default 10) of the main menu, CPU and wake-ups summed over
-# all the program's threads from /proc/<pid>/task/*/schedstat. With
+# BENCH_SECONDS (default 10) of the title's sweep, then of the main menu, CPU
+# and wake-ups summed over all the program's threads from
+# /proc/<pid>/task/*/schedstat, and the same for the display server beside
+# it (the X server; weston, and the Xvfb weston draws into). With
 # BENCH_SHOTS=DIR the two X servers' screens as measured are kept there
 # (x11.png, wayland.png: ImageMagick's import), to see that both show the menu.
 set -euo pipefail
@@ -39,43 +42,53 @@ shot() { # <display> <name>
   [ -n "${BENCH_SHOTS:-}" ] || return 0
   mkdir -p "$BENCH_SHOTS" && DISPLAY="$1" import -window root "$BENCH_SHOTS/$2.png"
 }
-usage() { # <pid>: CPU % of a core and wake-ups/s over $seconds
-  sum() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1; s += $3} END {printf "%.0f %.0f\n", n, s}'; }
-  local n0 s0 n1 s1 t0 t1
-  read -r n0 s0 < <(sum "$1"); t0=$(date +%s%N)
+sum() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1; s += $3} END {printf "%.0f %.0f\n", n, s}'; }
+usage() { # <pid>...: CPU % of a core and wake-ups/s of each over $seconds
+  local n0=() s0=() n s t0 t1 i out=""
+  for pid in "$@"; do read -r n s < <(sum "$pid"); n0+=("$n"); s0+=("$s"); done
+  t0=$(date +%s%N)
   sleep "$seconds"
-  read -r n1 s1 < <(sum "$1"); t1=$(date +%s%N)
-  awk -v n=$((n1 - n0)) -v s=$((s1 - s0)) -v t=$((t1 - t0)) -v th="$(ls /proc/"$1"/task | wc -l)" \
-    'BEGIN {printf "CPU %.2f %% of a core, %.0f wake-ups/s, %d threads\n", n / t * 100, s / (t / 1e9), th}'
+  t1=$(date +%s%N)
+  i=0
+  for pid in "$@"; do
+    read -r n s < <(sum "$pid")
+    out+=$(awk -v n=$((n - n0[i])) -v s=$((s - s0[i])) -v t=$((t1 - t0)) -v c="$(cat /proc/"$pid"/comm)" \
+      'BEGIN {printf "%s%s CPU %.2f %%, %.0f wake-ups/s", (c == "tumbgame" ? "" : ";  "), c, n / t * 100, s / (t / 1e9)}')
+    i=$((i + 1))
+  done
+  echo "$out"
 }
 
-xvfb "$work/x11"; x11=$display
+xvfb "$work/x11"; x11=$display; x11server=${pids[-1]}
 (cd "$work/game" && exec env -u WAYLAND_DISPLAY DISPLAY="$x11" SDL_AUDIODRIVER=dummy "$build/game/tumbgame" --window) \
   </dev/null >/dev/null 2>&1 &
 game=$!
 pids+=($game)
 window=$(DISPLAY="$x11" timeout 10 xdotool search --sync --name '^Tumbarok$' | head -1)
 sleep 2
+echo "X11 (Xvfb $x11), title:             $(usage "$game" "$x11server")"
 DISPLAY="$x11" xdotool windowfocus --sync "$window" key Return
 sleep 5
 shot "$x11" x11
-echo "X11 (Xvfb $x11), main menu:         $(usage "$game")"
+echo "X11 (Xvfb $x11), main menu:         $(usage "$game" "$x11server")"
 kill "$game"
 
-xvfb "$work/nest"; nest=$display
+xvfb "$work/nest"; nest=$display; nestserver=${pids[-1]}
 XDG_RUNTIME_DIR="$work/run" DISPLAY="$nest" weston --backend=x11-backend.so --socket=bench-wl \
   --width=1200 --height=900 --idle-time=0 </dev/null >"$work/weston.log" 2>&1 &
 pids+=($!)
+weston=$!
 for _ in $(seq 50); do [ -S "$work/run/bench-wl" ] && break; sleep 0.1; done
 (cd "$work/game" && exec env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=bench-wl SDL_AUDIODRIVER=dummy \
   "$build/game/tumbgame" --window) </dev/null >/dev/null 2>&1 &
 game=$!
 pids+=($game)
 sleep 3
+echo "Wayland (weston in Xvfb), title:     $(usage "$game" "$weston" "$nestserver")"
 # weston gives a new window the keyboard itself; no click (a click before the
 # pointer has reached weston lands on its panel's terminal launcher).
 output=$(DISPLAY="$nest" timeout 10 xdotool search --sync --class weston | head -1)
 DISPLAY="$nest" xdotool windowfocus --sync "$output" key Return
 sleep 5
 shot "$nest" wayland
-echo "Wayland (weston in Xvfb), main menu: $(usage "$game")"
+echo "Wayland (weston in Xvfb), main menu: $(usage "$game" "$weston" "$nestserver")"

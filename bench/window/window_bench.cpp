@@ -5,8 +5,9 @@
 // Start to first frame: from the fork to the first pixel of the title's wall
 // in the X server (polled with XGetImage), five starts, median.
 // CPU: share of one core of all the game's threads (schedstat) while the
-// main menu waits with its blinking box, and while a level-1 game plays on
-// by itself. Wake-ups per second likewise.
+// title's light sweeps, while the main menu waits with its blinking box, and
+// while a level-1 game plays on by itself. Wake-ups per second likewise, and
+// the X server's share beside them when BENCH_XSERVER_PID names it.
 // Key to frame: Down/Up in the menu and Left/Right in play sent to the window
 // (XSendEvent), to the first changed pixel where the key's effect shows;
 // median and worst of ten.
@@ -168,16 +169,24 @@ void Schedstat(pid_t pid, long long& ns, long long& wakeups) {
     closedir(d);
 }
 
+pid_t xserver = 0;
+
 void Load(pid_t pid, double seconds, const char* what) {
-    long long ns0 = 0, w0 = 0, ns1 = 0, w1 = 0;
+    long long ns0 = 0, w0 = 0, ns1 = 0, w1 = 0, xns0 = 0, xw0 = 0, xns1 = 0, xw1 = 0;
     Schedstat(pid, ns0, w0);
+    if (xserver != 0) Schedstat(xserver, xns0, xw0);
     const double t0 = NowMs();
     SleepMs(seconds * 1000);
     Schedstat(pid, ns1, w1);
+    if (xserver != 0) Schedstat(xserver, xns1, xw1);
     const double elapsed = (NowMs() - t0) / 1000;
-    std::printf("%-28s CPU %.3f %% of a core, %.0f wake-ups/s (%.0f s)\n", what,
+    std::printf("%-28s CPU %.3f %% of a core, %.0f wake-ups/s (%.0f s)", what,
                 static_cast<double>(ns1 - ns0) / 1e9 / elapsed * 100, static_cast<double>(w1 - w0) / elapsed,
                 elapsed);
+    if (xserver != 0)
+        std::printf("; X server %.3f %%, %.0f wake-ups/s", static_cast<double>(xns1 - xns0) / 1e9 / elapsed * 100,
+                    static_cast<double>(xw1 - xw0) / elapsed);
+    std::printf("\n");
 }
 
 void Report(const char* what, std::vector<double> ms) {
@@ -194,6 +203,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double seconds = argc > 3 ? std::atof(argv[3]) : 20;
+    if (const char* x = std::getenv("BENCH_XSERVER_PID")) xserver = static_cast<pid_t>(std::atoi(x));
     display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fputs("window_bench: no X display\n", stderr);
@@ -233,7 +243,8 @@ int main(int argc, char** argv) {
     const pid_t pid = Start(argv[1], argv[2]);
     Window window = 0;
     while (window == 0) window = FindWindow();
-    SleepMs(2500);
+    SleepMs(2500);  // the calibration; then the light sweeps
+    Load(pid, seconds, "title, light sweeping");
     SendKey(window, XK_Return);
     SleepMs(5000);  // the menu's build-up
     Load(pid, seconds, "main menu, box blinking");

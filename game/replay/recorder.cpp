@@ -15,6 +15,7 @@ scores::ScoreList Recorder::NotedLists::Load(std::uint16_t mode) {
 
 int Recorder::NotedLists::Save(std::uint16_t mode, const scores::ScoreList& shown, const scores::ScoreEntry& entry) {
     rank = scores::SaveResult(mode, shown, entry);
+    saved = entry;
     return rank;
 }
 
@@ -43,6 +44,8 @@ void Recorder::End(const ProgramState& state) {
         problems_.push_back(last + ": the game was too long to record");
     } else {
         Recording& r = header_;
+        // Worked out at the first game's end, where a moment's work is not felt.
+        r.RulesFingerprint = OwnRulesFingerprint();
         r.Level = state.Level;
         r.Score = state.GameScore;
         r.ScreenHash = ScreenHash(machine_->Screen());
@@ -51,8 +54,13 @@ void Recorder::End(const ProgramState& state) {
         const auto tape = tape_->Bytes();
         r.Tape.assign(tape.begin(), tape.end());
         const std::vector<std::uint8_t> bytes = EncodeRecording(r);
-        Keep(last, bytes);
-        if (lists_.rank == 1) Keep(BestGameName(header_.Variant), bytes);
+        // Another game may have ended meanwhile: the best game is the one
+        // whose result leads the list as it stands, decided under its lock.
+        scores::WithListLocked(header_.Variant, [&](const scores::ScoreList* now) {
+            Keep(last, bytes);
+            if (lists_.rank == 1 && now != nullptr && scores::SameEntry((*now)[0], lists_.saved))
+                Keep(BestGameName(header_.Variant), bytes);
+        });
     }
     machine_.reset();
 }

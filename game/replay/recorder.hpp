@@ -31,6 +31,7 @@ private:
         scores::ScoreList Load(std::uint16_t mode) override;
         int Save(std::uint16_t mode, const scores::ScoreList& shown, const scores::ScoreEntry& entry) override;
         scores::ScoreList found{};
+        scores::ScoreEntry saved{};
         int rank = 0;
     };
     void Keep(const std::string& name, const std::vector<std::uint8_t>& bytes);

@@ -85,6 +85,7 @@ std::vector<std::uint8_t> EncodeRecording(const Recording& r) {
     const std::size_t madeBy = r.MadeBy.size() < MaxMadeBy ? r.MadeBy.size() : MaxMadeBy;
     out.U8(static_cast<std::uint8_t>(madeBy));
     out.Bytes({reinterpret_cast<const std::uint8_t*>(r.MadeBy.data()), madeBy});
+    out.U64(r.RulesFingerprint);
     out.U8(static_cast<std::uint8_t>(r.Variant));
     out.U8(r.Language);
     out.U8(r.SoundOn);
@@ -114,8 +115,8 @@ std::string DecodeRecording(std::span<const std::uint8_t> bytes, Recording& r) {
     const std::uint16_t format = in.U16();
     if (!in.Ok()) return "cut short in its header";
     if (format != FormatVersion)
-        return "a recording of format " + std::to_string(format) + "; this program plays format " +
-               std::to_string(FormatVersion);
+        return "a recording of another version of the game (format " + std::to_string(format) +
+               "; this one plays format " + std::to_string(FormatVersion) + ")";
     const std::size_t madeBy = in.U8();
     const auto made = in.Take(madeBy);
     if (!in.Ok()) return "cut short in its header";
@@ -125,6 +126,7 @@ std::string DecodeRecording(std::span<const std::uint8_t> bytes, Recording& r) {
         if (c < 0x20 || c > 0x7E) return "a version name that is not plain text";
         r.MadeBy += static_cast<char>(c);
     }
+    r.RulesFingerprint = in.U64();
     r.Variant = in.U8();
     r.Language = in.U8();
     r.SoundOn = in.U8();
@@ -137,8 +139,10 @@ std::string DecodeRecording(std::span<const std::uint8_t> bytes, Recording& r) {
     if (r.Variant < 1 || r.Variant > 4) return "no such variant (" + std::to_string(r.Variant) + ")";
     if (r.Language < 1 || r.Language > 5) return "no such language (" + std::to_string(r.Language) + ")";
     if (r.SoundOn > 1 || r.ScreenReadBackFailed > 1) return "a switch that is neither 0 nor 1";
-    if (r.DelayCalibration < 0 || r.DelayCalibration > 1000) return "a delay calibration out of range";
-    if (r.Level < 1) return "a level reached below 1";
+    if (r.DelayCalibration < 0 || r.DelayCalibration > MaxDelayCalibration)
+        return "a delay calibration out of range (" + std::to_string(r.DelayCalibration) + ")";
+    if (r.Level < 1 || r.Level > MaxLevel) return "a level reached out of range (" + std::to_string(r.Level) + ")";
+    if (r.Score < 0) return "a score below 0";
     for (scores::ScoreEntry& entry : r.List) {
         entry.Score = in.U16();
         entry.Level = static_cast<std::int16_t>(in.U16());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "game/replay/watch.hpp"
 
+#include <cstdio>
 #include <vector>
 
 #include "game/flow/program.hpp"
@@ -38,6 +39,40 @@ int ReadRecording(const std::string& path, Recording& recording, std::string& pr
         return read == platform::WholeRead::TooLarge ? NotARecordingStatus : UnreadableStatus;
     problem = DecodeRecording(bytes, recording);
     return problem.empty() ? 0 : NotARecordingStatus;
+}
+
+std::string OtherRules(const Recording& recording) {
+    const std::uint64_t own = OwnRulesFingerprint();
+    if (recording.RulesFingerprint == own) return "";
+    char line[160];
+    std::snprintf(line, sizeof line, "recorded by Tumbarok %s under other rules (%016llx; this build's are %016llx)",
+                  recording.MadeBy.c_str(), static_cast<unsigned long long>(recording.RulesFingerprint),
+                  static_cast<unsigned long long>(own));
+    return line;
+}
+
+std::string OneLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            line += escaped;
+        } else {
+            line += c;
+        }
+    }
+    return line;
 }
 
 std::string DescribeResult(std::uint16_t variant, std::int16_t level, std::int16_t score) {

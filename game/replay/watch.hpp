@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "game/replay/recording_file.hpp"
 #include "platform/seam/machine.hpp"
@@ -38,6 +39,14 @@ ReplayResult CheckRecording(const Recording& recording);
 // with `problem` saying what is wrong.
 int ReadRecording(const std::string& path, Recording& recording, std::string& problem);
 
+// "" when `recording` was made under this build's rules, else a line saying
+// it was not (its game would not go as it went).
+std::string OtherRules(const Recording& recording);
+
+// A file's name as one line tells it: control characters and backslashes
+// written as C escapes ("a\nb.rec" for a name with a newline).
+std::string OneLine(std::string_view text);
+
 // "+ level 3, score 57".
 std::string DescribeResult(std::uint16_t variant, std::int16_t level, std::int16_t score);
 
@@ -45,5 +54,7 @@ std::string DescribeResult(std::uint16_t variant, std::int16_t level, std::int16
 inline constexpr int NotARecordingStatus = 65;  // damaged, cut short, too large, another format
 inline constexpr int UnreadableStatus = 66;     // missing, or cannot be read
 inline constexpr int DivergedStatus = 67;       // the replay left the recorded game
+inline constexpr int OtherRulesStatus = 68;     // made under other rules than this build's
+inline constexpr int UnwrittenStatus = 101;     // --check's line could not be written (as a failed write)
 
 }  // namespace game::replay

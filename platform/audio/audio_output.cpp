@@ -33,8 +33,11 @@ constexpr std::int64_t MaxExtraBlocks = 8;
 
 }  // namespace
 
-AudioOutput::AudioOutput(AudioDevice& device, bool ownThread)
-    : device_(device), epoch_(std::chrono::steady_clock::now()) {
+AudioOutput::AudioOutput(AudioDevice& device, bool ownThread, std::chrono::milliseconds stopAfterParked)
+    : device_(device),
+      epoch_(std::chrono::steady_clock::now()),
+      mayPark_(device.MayWaitInFill()),
+      stopAfterParked_(stopAfterParked) {
     if (ownThread) thread_ = std::thread([this] { Run(); });
 }
 
@@ -44,6 +47,7 @@ AudioOutput::~AudioOutput() {
         shutdown_ = true;
     }
     wake_.notify_one();
+    unpark_.notify_one();
     if (thread_.joinable()) thread_.join();
     if (running_) device_.Stop();
 }
@@ -67,7 +71,15 @@ void AudioOutput::Sound(std::uint16_t hz) {
     // Pairs with the fence in ServiceLocked: either this sees the speaker
     // asleep, or the servicing thread sees the change.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (hz != 0 && asleep_.load(std::memory_order_relaxed)) RequestWake();
+    if (hz == 0) return;
+    if (asleep_.load(std::memory_order_relaxed)) RequestWake();
+    if (parked_.load(std::memory_order_relaxed)) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            toneCame_ = true;
+        }
+        unpark_.notify_one();
+    }
 }
 
 void AudioOutput::NoSound() {
@@ -167,6 +179,7 @@ void AudioOutput::Run() {
 AudioState AudioOutput::State() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!running_) return wakeRequested_ ? AudioState::Waking : AudioState::Asleep;
+    if (parked_.load(std::memory_order_relaxed)) return AudioState::Parked;
     return sounding_.load(std::memory_order_relaxed) ? AudioState::Sounding : AudioState::Open;
 }
 
@@ -174,7 +187,43 @@ void AudioOutput::Callback(void* self, std::int16_t* out, std::size_t count) {
     static_cast<AudioOutput*>(self)->Fill(out, count);
 }
 
+bool AudioOutput::Quiet() {
+    if (held_ == 0 && ring_.Front() == 0) held_ = ring_.TakeSpare();
+    return ring_.Front() == 0 && held_ == 0 && synth_.Pending() == 0 && synth_.CurrentHz() == 0 &&
+           synth_.Position() - std::max(synth_.LastPlanned(), runStart_) >= blockSamples_;
+}
+
+void AudioOutput::Park() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (shutdown_) return;
+    parked_.store(true, std::memory_order_relaxed);
+    // Pairs with the fence in Sound: either it sees the fill parked, or the
+    // fill sees its change.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (ring_.Front() != 0) {
+        parked_.store(false, std::memory_order_relaxed);
+        return;
+    }
+    parks_.fetch_add(1, std::memory_order_relaxed);
+    const bool woken = unpark_.wait_for(lock, stopAfterParked_, [this] { return shutdown_ || toneCame_; });
+    parked_.store(false, std::memory_order_relaxed);
+    toneCame_ = false;
+    if (woken) {
+        // The device ran dry meanwhile: time starts again, as after a start,
+        // from the tone (an off made while parked would set it back).
+        DropSilentChanges();
+        anchored_ = false;
+        runStart_ = synth_.Position();
+        return;
+    }
+    sleepAsked_ = true;
+    sleepRequested_ = true;
+    lock.unlock();
+    wake_.notify_one();
+}
+
 void AudioOutput::Fill(std::int16_t* out, std::size_t count) {
+    if (mayPark_ && !sleepAsked_ && Quiet()) Park();
     const std::uint64_t cpuStart = ThreadCpuNs();
     threadId_.store(static_cast<int>(::syscall(SYS_gettid)), std::memory_order_relaxed);
 
@@ -266,6 +315,7 @@ AudioStats AudioOutput::Stats() const {
     s.LatencyMinNs = latencyMin_.load(std::memory_order_relaxed);
     s.Sleeps = sleeps_.load(std::memory_order_relaxed);
     s.Wakes = wakes_.load(std::memory_order_relaxed);
+    s.Parks = parks_.load(std::memory_order_relaxed);
     s.AudioThreadId = threadId_.load(std::memory_order_relaxed);
     s.BlockSamples = blockSeen_.load(std::memory_order_relaxed);
     return s;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The speaker through an audio device that asks for samples from a thread of
-// its own. While the speaker is silent the device is stopped, so nothing
-// wakes up to render silence; a tone starts it again.
+// its own. While the speaker is silent nothing wakes up to render silence:
+// where the device lets its thread wait inside the fill, it waits there for
+// the next tone (and the device is stopped after a longer silence); else the
+// device is stopped, and a tone starts it again.
 #pragma once
 
 #include <atomic>
@@ -27,6 +29,9 @@ public:
     virtual int Start(Fill fill, void* context) = 0;
     // No `fill` runs once this returns.
     virtual void Stop() = 0;
+    // Whether `fill` may keep the device's thread waiting: its output then
+    // runs dry, which in silence is what it would have played anyway.
+    virtual bool MayWaitInFill() const { return false; }
 };
 
 struct AudioStats {
@@ -41,6 +46,7 @@ struct AudioStats {
     std::int64_t LatencyMinNs = 0;     // callback runs
     std::uint64_t Sleeps = 0;          // times the device was stopped for silence
     std::uint64_t Wakes = 0;           // ... and started again for a tone
+    std::uint64_t Parks = 0;           // times the fill waited in silence for a tone
     int AudioThreadId = 0;             // kernel thread id of the last callback, 0 before
     int BlockSamples = 0;
 };
@@ -48,6 +54,7 @@ struct AudioStats {
 enum class AudioState : std::uint8_t {
     Open,      // started, silent
     Sounding,  // started, a tone plays or is planned
+    Parked,    // started, its thread waiting in the fill for a tone
     Asleep,    // stopped
     Waking,    // stopped, a tone waits for the start
 };
@@ -56,10 +63,14 @@ class AudioOutput : public Speaker {
 public:
     // After this much silence the device is stopped.
     static constexpr std::int64_t SleepAfterSamples = SampleRate / 2;
+    // A device that waits in the fill does so after one block of silence, and
+    // is stopped after this much waiting: a level's tunes come every second
+    // or so, and a start costs more wake-ups than the wait.
+    static constexpr std::chrono::milliseconds StopAfterParked{3000};
 
     // With `ownThread` a thread of the speaker's own stops and starts the
     // device; without, the owner calls Service() (tests do).
-    AudioOutput(AudioDevice& device, bool ownThread);
+    AudioOutput(AudioDevice& device, bool ownThread, std::chrono::milliseconds stopAfterParked = StopAfterParked);
     ~AudioOutput() override;
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -86,6 +97,9 @@ private:
     bool DropSilentChanges();
     void ServiceLocked(std::unique_lock<std::mutex>& lock);
     void Run();
+    // The fill's wait for a tone, when all is quiet.
+    bool Quiet();
+    void Park();
 
     AudioDevice& device_;
     const std::chrono::steady_clock::time_point epoch_;
@@ -94,6 +108,8 @@ private:
     // Under mutex_ (the thread that stops and starts the device).
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable unpark_;
+    bool toneCame_ = false;  // a tone for the parked fill
     bool running_ = false;
     bool sleepRequested_ = false;
     bool wakeRequested_ = false;
@@ -101,11 +117,14 @@ private:
     bool shutdown_ = false;
     // Set under mutex_; read without it by the game thread.
     std::atomic<bool> asleep_{false};
+    std::atomic<bool> parked_{false};
     std::thread thread_;
 
     // The audio thread only (or the servicing thread while the device is
     // stopped).
     SquareSynth synth_;
+    const bool mayPark_;
+    const std::chrono::milliseconds stopAfterParked_;
     int blockSamples_ = 512;
     bool anchored_ = false;
     bool sleepAsked_ = false;
@@ -114,7 +133,7 @@ private:
     std::uint64_t held_ = 0;
     std::atomic<bool> sounding_{false};
 
-    std::atomic<std::uint64_t> callbacks_{0}, samples_{0}, late_{0}, cpuNs_{0}, sleeps_{0}, wakes_{0};
+    std::atomic<std::uint64_t> callbacks_{0}, samples_{0}, late_{0}, cpuNs_{0}, sleeps_{0}, wakes_{0}, parks_{0};
     std::atomic<std::uint64_t> latencyCount_{0};
     std::atomic<std::int64_t> latencySum_{0}, latencyMax_{0}, latencyMin_{0};
     std::atomic<int> threadId_{0};

@@ -45,7 +45,7 @@ int SdlDevice::Start(Fill fill, void* context) {
     want.freq = SampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;
+    want.samples = SdlBlockSamples;
     want.callback = &SdlDevice::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -53,7 +53,7 @@ int SdlDevice::Start(Fill fill, void* context) {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) return 0;
     SDL_PauseAudioDevice(device_, 0);
-    return have.samples > 0 ? have.samples : 512;
+    return have.samples > 0 ? have.samples : want.samples;
 }
 
 void SdlDevice::Stop() {

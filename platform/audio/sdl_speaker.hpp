@@ -11,11 +11,17 @@
 
 namespace platform::audio {
 
+// Samples SDL asks for at a time (42.7 ms): its thread wakes once a block
+// while a tone plays, and a change sounds a block after it is made, well
+// within what the ear takes for the same moment as the picture.
+inline constexpr int SdlBlockSamples = 2048;
+
 // SDL's default output device; opened on Start, closed on Stop.
 class SdlDevice final : public AudioDevice {
 public:
     int Start(Fill fill, void* context) override;
     void Stop() override;
+    bool MayWaitInFill() const override { return true; }
 
 private:
     static void Callback(void* self, std::uint8_t* stream, int bytes);

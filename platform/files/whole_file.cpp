@@ -66,14 +66,17 @@ bool SaveWholeFile(std::string_view name, std::span<const std::uint8_t> bytes, s
     problem.clear();
     const std::string target = ResolveFileName(name);
     // Like any other file of the folder: the old file's mode, else the umask's.
-    struct stat st {};
+    // A link is replaced, and what it led to lends the new file nothing.
+    struct stat st {}, own {};
     mode_t mode = 0666;
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             problem = "not a regular file";
             return false;
         }
-        mode = st.st_mode & 07777;
+    }
+    if (::lstat(target.c_str(), &own) == 0 && S_ISREG(own.st_mode)) {
+        mode = own.st_mode & 0777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -54,8 +54,7 @@ bool TextModeRaster::Update(const TextScreen& screen, int cursorColumn, int curs
                                 cursorRow <= TextScreen::Rows;
     const int cursorCell = cursorOnScreen ? (cursorRow - 1) * TextScreen::Columns + cursorColumn - 1 : -1;
 
-    changed_ = {};
-    int left = TextScreen::Columns, top = TextScreen::Rows, right = -1, bottom = -1;
+    changed_.Clear();
     anyBlinking_ = false;
     cursorOn_ = false;
     for (int cell = 0; cell < TextScreen::Columns * TextScreen::Rows; ++cell) {
@@ -74,14 +73,10 @@ bool TextModeRaster::Update(const TextScreen& screen, int cursorColumn, int curs
         drawn = key;
         const int column = cell % TextScreen::Columns, row = cell / TextScreen::Columns;
         DrawCell(column, row, ch, attr, hidden, cursor);
-        left = std::min(left, column);
-        right = std::max(right, column);
-        top = std::min(top, row);
-        bottom = std::max(bottom, row);
+        changed_.Add(column, row);
     }
-    if (right < 0) return false;
-    changed_ = {left * CellWidth, top * CellHeight, (right + 1) * CellWidth, (bottom + 1) * CellHeight};
-    return true;
+    changed_.Finish();
+    return !changed_.Empty();
 }
 
 std::uint64_t TextModeRaster::NextBlinkFrame(std::uint64_t frame) const {

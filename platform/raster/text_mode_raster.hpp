@@ -7,9 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/seam/pc_palette.hpp"
+#include "platform/raster/changed_regions.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/seam/text_screen.hpp"
 
@@ -63,6 +65,9 @@ struct PixelRect {
     int Width() const { return Right - Left; }
     int Height() const { return Bottom - Top; }
     bool Empty() const { return Right <= Left || Bottom <= Top; }
+    static PixelRect OfCells(const CellRect& cells) {
+        return {cells.Left * CellWidth, cells.Top * CellHeight, cells.Right * CellWidth, cells.Bottom * CellHeight};
+    }
 };
 
 class TextModeRaster {
@@ -78,7 +83,10 @@ public:
     const std::uint32_t* Pixels() const { return pixels_.data(); }
     std::uint32_t PixelAt(int x, int y) const { return pixels_[static_cast<std::size_t>(y * PictureWidth + x)]; }
     // What the last Update redrew (the smallest rectangle holding it).
-    PixelRect Changed() const { return changed_; }
+    PixelRect Changed() const { return PixelRect::OfCells(changed_.Bounds()); }
+    // The same as a few rectangles of cells (PixelRect::OfCells), to show
+    // only those.
+    std::span<const CellRect> ChangedRegions() const { return changed_.Regions(); }
 
     // The first frame after `frame` at which the picture would change by
     // blinking alone, given what the last Update saw; 0 when nothing blinks.
@@ -95,7 +103,7 @@ private:
     std::vector<std::uint32_t> pixels_;
     // Per cell: what is drawn there (character, attribute, hidden, cursor).
     std::array<std::uint32_t, TextScreen::Columns * TextScreen::Rows> drawn_{};
-    PixelRect changed_;
+    RegionList changed_;
     bool anyBlinking_ = false;
     bool cursorOn_ = false;
 };

@@ -6,8 +6,11 @@ namespace platform::replay {
 namespace {
 
 constexpr std::uint8_t LongGap = 63;
-// Longer gaps than this (about 34 years) are a damaged tape, not a pause.
-constexpr std::uint64_t MaxGapMs = std::uint64_t{1} << 40;
+// No game waits a day between two inputs (its longest wait is for a key, and
+// a player who holds the machine that long has left it): a longer gap is a
+// damaged tape, and one kept would stall a viewer. The recorder keeps at most
+// this much of a longer pause, which only the pace of a replay reads.
+constexpr std::uint64_t MaxGapMs = 24ull * 3600 * 1000;
 
 std::uint64_t ZigZag(std::int64_t v) {
     return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
@@ -120,7 +123,7 @@ bool TapeReader::Next(TapeEvent& event) {
     if (gap == LongGap) {
         std::uint64_t more = 0;
         if (!Varint(more, "cut short in its time")) return false;
-        if (more > MaxGapMs) return Fail("a gap longer than a lifetime");
+        if (more + LongGap > MaxGapMs) return Fail("a gap between two inputs longer than a day");
         gap += more;
     }
     atMs_ += static_cast<std::int64_t>(gap);

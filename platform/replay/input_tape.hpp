@@ -8,7 +8,7 @@
 //   bits 0-1  the kind: 0 a key check that found none, 1 a key check that
 //             found one, 2 a key read, 3 a clock reading
 //   bits 2-7  milliseconds since the input before, 0-62; 63: a varint with
-//             the milliseconds less 63 follows
+//             the milliseconds less 63 follows (24 h at most)
 //   then, for a key read, the code (one byte); for a clock reading, the
 //   hundredths since the reading before (the first: since midnight) as a
 //   zigzag varint, kept within a day.

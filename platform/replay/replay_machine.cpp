@@ -2,6 +2,7 @@
 #include "platform/replay/replay_machine.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/seam/pc_keys.hpp"
@@ -12,6 +13,15 @@ namespace {
 
 constexpr int SlowestEighths = 1;   // an eighth of the speed
 constexpr int FastestEighths = 128; // sixteen times
+
+// A viewer's wait longer than this, as the recorded game waited for a key,
+// is cut to the second length and said so on the screen's last row.
+constexpr std::int64_t LongestWaitMs = 5000;
+constexpr std::int64_t ShortenedWaitMs = 2000;
+// A sleep that came back this much later than asked was the host's hold (or
+// a suspension): time the viewer did not watch, so the replay was paused.
+constexpr std::int64_t HeldLateMs = 250;
+constexpr int NoticeRow = platform::TextScreen::Rows;
 
 const char* Asked(int ask) {
     switch (ask) {
@@ -55,8 +65,17 @@ TapeEvent ReplayMachine::Take(Ask ask) {
     }
     const TapeEvent event = next_;
     if (pace_ == ReplayPace::AsRecorded) {
+        const std::int64_t wait = event.AtMs - posMs_;
+        if (wait > LongestWaitMs) {
+            // Only the pace changes: the game gets the recorded input all the same.
+            Anchor(std::min(posMs_, RecordedNow()));
+            anchorRecMs_ += wait - ShortenedWaitMs;
+            ++shortenedWaits_;
+            ShowNotice(wait);
+        }
         posMs_ = std::max(posMs_, event.AtMs);
         CatchUp();
+        if (noticeShown_) HideNotice();
     }
     ++taken_;
     hasNext_ = reader_.Next(next_);
@@ -105,10 +124,43 @@ void ReplayMachine::CatchUp() {
     for (;;) {
         TakeViewerKeys();
         const std::int64_t due = anchorHostMs_ + (posMs_ - anchorRecMs_) * 8 / speedEighths_;
-        const std::int64_t left = due - behind_.ElapsedMs();
+        const std::int64_t before = behind_.ElapsedMs();
+        const std::int64_t left = due - before;
         if (left <= 0) return;
-        behind_.DelayOrKey(static_cast<std::uint16_t>(std::min<std::int64_t>(left, 60000)));
+        const std::int64_t asked = std::min<std::int64_t>(left, 60000);
+        behind_.DelayOrKey(static_cast<std::uint16_t>(asked));
+        // Held: the replay goes on from where it stood, not racing to catch up.
+        const std::int64_t late = behind_.ElapsedMs() - before - asked;
+        if (late > HeldLateMs) anchorHostMs_ += late;
     }
+}
+
+void ReplayMachine::ShowNotice(std::int64_t waitMs) {
+    TextScreen& screen = behind_.Screen();
+    if (!noticeShown_) {
+        for (int column = 1; column <= TextScreen::Columns; ++column) {
+            savedRow_[2 * (column - 1)] = screen.CharAt(column, NoticeRow);
+            savedRow_[2 * (column - 1) + 1] = screen.AttrAt(column, NoticeRow);
+        }
+    }
+    noticeShown_ = true;
+    char text[TextScreen::Columns + 1];
+    const int length = std::snprintf(text, sizeof text, "The game waited %lld s here for a key: shown as %lld s",
+                                     static_cast<long long>(waitMs / 1000),
+                                     static_cast<long long>(ShortenedWaitMs / 1000));
+    const int from = (TextScreen::Columns - length) / 2;
+    for (int column = 1; column <= TextScreen::Columns; ++column) {
+        const int at = column - 1 - from;
+        const char c = at >= 0 && at < length ? text[at] : ' ';
+        screen.SetCell(column, NoticeRow, static_cast<std::uint8_t>(c), 0x70);
+    }
+}
+
+void ReplayMachine::HideNotice() {
+    TextScreen& screen = behind_.Screen();
+    for (int column = 1; column <= TextScreen::Columns; ++column)
+        screen.SetCell(column, NoticeRow, savedRow_[2 * (column - 1)], savedRow_[2 * (column - 1) + 1]);
+    noticeShown_ = false;
 }
 
 void ReplayMachine::TakeViewerKeys() {

@@ -6,10 +6,14 @@
 //
 // Paced as recorded, each input comes when it came, at the viewer's speed,
 // and the keys of the machine behind belong to the viewer: Esc stops, Space
-// pauses and goes on, Right doubles the speed and Left halves it. As fast as
-// it can, nothing waits and the machine behind is not asked for keys.
+// pauses and goes on, Right doubles the speed and Left halves it; the host's
+// hold (Pause, Ctrl+S) pauses until the next key. A wait of more than 5 s
+// between two inputs (the game waiting for a key) is shown as 2 s, with a
+// line on the last row saying so, taken away before the game goes on. As
+// fast as it can, nothing waits and the machine behind is not asked for keys.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -60,6 +64,8 @@ public:
     std::uint32_t InputsTaken() const { return taken_; }
     // The viewer's speed, in eighths of the recorded one.
     int SpeedEighths() const { return speedEighths_; }
+    // Waits shown shorter than recorded so far.
+    std::uint32_t ShortenedWaits() const { return shortenedWaits_; }
 
 private:
     enum class Ask { KeyCheck, Key, Clock };
@@ -74,6 +80,8 @@ private:
     void Faster(std::uint8_t scan);
     std::int64_t RecordedNow();
     void Anchor(std::int64_t recordedMs);
+    void ShowNotice(std::int64_t waitMs);
+    void HideNotice();
 
     Machine& behind_;
     TapeReader reader_;
@@ -88,6 +96,9 @@ private:
     int speedEighths_ = 8;
     bool paused_ = false;
     std::uint16_t soundingHz_ = 0;
+    std::uint32_t shortenedWaits_ = 0;
+    bool noticeShown_ = false;
+    std::array<std::uint8_t, 2 * TextScreen::Columns> savedRow_{};  // the row under the notice
 };
 
 }  // namespace platform::replay

@@ -33,6 +33,7 @@ public:
         fill_ = nullptr;
         ++stops;
     }
+    bool MayWaitInFill() const override { return mayWait; }
     bool Started() const { return fill_ != nullptr; }
     // Blocks of samples as the device would ask for them; false if stopped.
     bool Pull(int blocks, std::vector<std::int16_t>* into = nullptr) {
@@ -50,6 +51,7 @@ public:
     int starts = 0;
     std::atomic<int> stops = 0;
     bool refuse = false;
+    bool mayWait = false;
     sigset_t stopperMask{};  // the signals blocked in the thread that stopped the device
 
 private:
@@ -167,6 +169,56 @@ TEST(AudioOutput, DeviceThatWillNotStartAgainLeavesSilence) {
     out.Sound(500);
     out.Service();
     EXPECT_EQ(device.starts, 2);
+}
+
+// A device whose thread may wait in the fill: silence parks it there, a tone
+// (not a turning off) brings it back at once, and a long silence stops it.
+TEST(AudioOutput, SilenceParksTheFillUntilATone) {
+    FakeDevice device;
+    device.mayWait = true;
+    AudioOutput out(device, true, std::chrono::milliseconds(300));
+    ASSERT_TRUE(out.Start());
+    auto waitFor = [&](AudioState state) {
+        for (int i = 0; i < 1000 && out.State() != state; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return out.State() == state;
+    };
+    ASSERT_TRUE(device.Pull(1));  // a block of silence
+    std::thread parked([&] { device.Pull(1); });
+    ASSERT_TRUE(waitFor(AudioState::Parked));
+    out.NoSound();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(out.State(), AudioState::Parked) << "turning the speaker off wakes nothing";
+    out.Sound(440);
+    parked.join();
+    std::vector<std::int16_t> heard;
+    ASSERT_TRUE(device.Pull(2, &heard));
+    EXPECT_TRUE(Audible(heard));
+    out.NoSound();
+
+    // The off sounds a block later, then a block of silence; the next fill
+    // waits until the device is stopped.
+    std::thread stopped([&] { device.Pull(4); });
+    EXPECT_TRUE(waitFor(AudioState::Parked));
+    stopped.join();
+    EXPECT_TRUE(waitFor(AudioState::Asleep));
+    EXPECT_EQ(device.stops, 1);
+    EXPECT_EQ(out.Stats().Parks, 2u);
+    EXPECT_EQ(out.Stats().LateChanges, 0u);
+}
+
+TEST(AudioOutput, EndingWhileParkedDoesNotHang) {
+    FakeDevice device;
+    device.mayWait = true;
+    std::thread pulling;
+    {
+        AudioOutput out(device, true);
+        ASSERT_TRUE(out.Start());
+        pulling = std::thread([&] { device.Pull(3); });
+        for (int i = 0; i < 400 && out.State() != AudioState::Parked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(out.State(), AudioState::Parked);
+    }
+    pulling.join();
 }
 
 TEST(AudioOutput, ItsOwnThreadLeavesSignalsFromOutsideToTheMainThread) {

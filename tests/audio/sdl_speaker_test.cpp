@@ -143,9 +143,9 @@ void ExpectRendered(const std::vector<Tone>& tones, const char* what) {
     EnvScope env;
     env.Set("SDL_AUDIODRIVER", "disk");
     env.Set("SDL_DISKAUDIOFILE", file);
-    // The driver sleeps this long per 512-sample block (10.67 ms), so it
-    // never runs ahead of the clock.
-    env.Set("SDL_DISKAUDIODELAY", "11");
+    // The driver sleeps this long per block (a whole millisecond more than
+    // the block lasts), so it never runs ahead of the clock.
+    env.Set("SDL_DISKAUDIODELAY", std::to_string(platform::audio::SdlBlockSamples * 1000 / 48000 + 1));
     std::vector<double> played;
     platform::audio::AudioStats stats;
     {

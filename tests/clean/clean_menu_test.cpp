@@ -173,8 +173,12 @@ TEST_F(CleanMenu, AResetRemovesTheRecordingsOfThatListOnly) {
     const std::vector<std::string> others = {"tmbPlast.rec", "tmbPbest.rec", "tmbmlast.rec", "tmbmbest.rec",
                                              "tmbDlast.rec", "tmbDbest.rec"};
     for (const std::string& name : others) TempFolder::WriteBytes(name, {1, 2, 3});
+    // Every spelling goes: the game reads the first in byte order, which may
+    // be any of them.
     TempFolder::WriteBytes("tmbKlast.rec", {1});
-    TempFolder::WriteBytes("TMBKBEST.REC", {2});  // another spelling is the same file
+    TempFolder::WriteBytes("TMBKLAST.REC", {1});
+    TempFolder::WriteBytes("tmbklast.rec", {1});
+    TempFolder::WriteBytes("TMBKBEST.REC", {2});
     pc_.PushKeys({'3'});
     EXPECT_FALSE(Run(console::lang::English));
     std::vector<std::string> expected = others;
@@ -182,6 +186,27 @@ TEST_F(CleanMenu, AResetRemovesTheRecordingsOfThatListOnly) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder_.Files(), expected);
     EXPECT_TRUE(problems_.empty());
+}
+
+// A reset cut short must never leave an old recording beside a reset list:
+// the recordings go first, then the list is written.
+std::vector<std::string>* changes = nullptr;
+void NoteSaved(const char* name) { changes->push_back(std::string("saved ") + name); }
+void NoteRemoved(const char* name) { changes->push_back(std::string("removed ") + name); }
+
+TEST_F(CleanMenu, TheRecordingsGoBeforeTheListIsReset) {
+    TempFolder::WriteBytes("tmbPlast.rec", {1});
+    TempFolder::WriteBytes("tmbPbest.rec", {1});
+    std::vector<std::string> seen;
+    changes = &seen;
+    platform::SetSavedHook(NoteSaved);
+    platform::SetRemovedHook(NoteRemoved);
+    pc_.PushKeys({'1'});
+    EXPECT_FALSE(Run(console::lang::English));
+    platform::SetSavedHook(nullptr);
+    platform::SetRemovedHook(nullptr);
+    changes = nullptr;
+    EXPECT_EQ(seen, (std::vector<std::string>{"removed tmbPlast.rec", "removed tmbPbest.rec", "saved TMbPFILE.dat"}));
 }
 
 TEST_F(CleanMenu, ARecordingThatStaysIsToldAndTheResetGoesOn) {

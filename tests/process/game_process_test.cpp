@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/temp_folder.hpp"
+#include "support/tmux.hpp"
 
 namespace {
 
@@ -119,6 +120,48 @@ TEST_F(GameProcess, WithoutATerminalItSaysSoInOneLineAndDrawsNothing) {
         EXPECT_EQ(o.out, "") << name;
         EXPECT_EQ(Slurp(dir + "/" + name), "\x03\x09\x09") << name;
     }
+}
+
+// What a recording could not keep is told on stderr at the end, also when a
+// runtime error ends the program first.
+TEST_F(GameProcess, ARecordingsProblemIsToldAfterALaterRuntimeError) {
+    if (!testing_support::TmuxAvailable()) GTEST_SKIP() << "tmux is not available";
+    const std::string seed = TUMBAROK_BINARY_DIR "/tools/seed/tmbseed '" + dir + "' >/dev/null";
+    ASSERT_EQ(std::system(seed.c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/tmbPlast.rec").c_str(), 0755), 0);
+    Put("tmbPlast.rec/inside", "x");
+    Put("run.sh", "'" TUMBAROK_BINARY_DIR "/game/tumbgame' 2>../err.txt; echo $? >../status.tmp; mv ../status.tmp ../status.txt\n");
+    testing_support::TmuxPane pane("tmbgame");
+    pane.Open("cd '" + dir + "' && sh run.sh", 80, 25, "start-server \\; set -wg remain-on-exit on \\; ");
+    const auto waitFor = [&pane](const std::string& text) {
+        for (int i = 0; i < 400; ++i) {
+            if (pane.Capture().find(text) != std::string::npos) return true;
+            usleep(25000);
+        }
+        ADD_FAILURE() << "never showed \"" << text << "\":\n" << pane.Capture();
+        return false;
+    };
+    const auto playOneAndStop = [&] {
+        pane.Keys("Enter");
+        if (!waitFor("Choose the level")) return false;
+        pane.Keys("1 Enter");
+        if (!waitFor("Level: 1")) return false;
+        pane.Keys("Escape");
+        return true;
+    };
+    ASSERT_TRUE(waitFor("Enter = Continue"));
+    pane.Keys("Enter");
+    ASSERT_TRUE(waitFor("v2.42"));
+    ASSERT_TRUE(playOneAndStop());
+    ASSERT_TRUE(waitFor("Score  Lev."));
+    pane.Keys("Enter");
+    ASSERT_TRUE(waitFor("v2.42"));  // the game has ended, its recording refused
+    ASSERT_EQ(unlink((dir + "/tmbPfile.dat").c_str()), 0);
+    ASSERT_TRUE(playOneAndStop());
+    for (int i = 0; i < 400 && Slurp(root + "/status.txt").empty(); ++i) usleep(25000);
+    EXPECT_EQ(Slurp(root + "/status.txt"), "2\n");
+    EXPECT_EQ(Slurp(root + "/err.txt"),
+              "Runtime error 2: tmbPfile.dat: file not found\ntumbgame: tmbPlast.rec: not a regular file\n");
 }
 
 }  // namespace

@@ -51,10 +51,13 @@ void PutU32(Bytes& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+// Where the rules' fingerprint stands: after the version's name.
+std::size_t FingerprintAt(const Bytes& b) { return 7 + b[6]; }
+
 // Where the input count stands: after the fixed header and the twelve
 // entries of the list, each with its name's length.
 std::size_t InputCountAt(const Bytes& b) {
-    std::size_t at = 7 + b[6] + 18;
+    std::size_t at = FingerprintAt(b) + 8 + 18;
     for (int i = 0; i < 12; ++i) at += 5 + b[at + 4];
     return at;
 }
@@ -115,8 +118,14 @@ TEST_F(ReplayProcess, AFileThatIsNoRecordingIsOneLineAndItsStatus) {
     fs::resize_file("huge.rec", (8u << 20) + 8192 + 1);
     TempFolder::WriteBytes("cut.rec", Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));
     Bytes newer = good;
-    newer[4] = 2;
+    newer[4] = 3;
     TempFolder::WriteBytes("newer.rec", newer);
+    Bytes older = good;
+    older[4] = 1;
+    TempFolder::WriteBytes("older.rec", older);
+    Bytes otherRules = good;
+    otherRules[FingerprintAt(otherRules)] ^= 1;
+    TempFolder::WriteBytes("rules.rec", otherRules);
     struct Case {
         const char* file;
         int status;
@@ -128,7 +137,9 @@ TEST_F(ReplayProcess, AFileThatIsNoRecordingIsOneLineAndItsStatus) {
         {"fifo.rec", 66, "not a regular file"},
         {"huge.rec", 65, "larger than any recording (8396801 bytes)"},
         {"cut.rec", 65, "cut short in its inputs"},
-        {"newer.rec", 65, "a recording of format 2; this program plays format 1"},
+        {"newer.rec", 65, "a recording of another version of the game (format 3; this one plays format 2)"},
+        {"older.rec", 65, "a recording of another version of the game (format 1; this one plays format 2)"},
+        {"rules.rec", 68, ""},
     };
     // Watching fails the same way: the file is read before any front end
     // starts (without a terminal one would end with status 1).
@@ -136,7 +147,15 @@ TEST_F(ReplayProcess, AFileThatIsNoRecordingIsOneLineAndItsStatus) {
         for (const Case& c : cases) {
             const Outcome o = RunGame(std::string("--replay ") + c.file + mode);
             EXPECT_EQ(o.status, c.status) << c.file << mode;
-            EXPECT_EQ(o.err, std::string("tumbgame: ") + c.file + ": " + c.problem + "\n") << c.file << mode;
+            if (c.status == 68) {
+                // Named with both fingerprints, before anything is replayed.
+                const std::string head = std::string("tumbgame: ") + c.file + ": recorded by Tumbarok ";
+                EXPECT_EQ(o.err.rfind(head, 0), 0u) << o.err;
+                EXPECT_NE(o.err.find(" under other rules ("), std::string::npos) << o.err;
+                EXPECT_EQ(Lines(o.err), 1) << o.err;
+            } else {
+                EXPECT_EQ(o.err, std::string("tumbgame: ") + c.file + ": " + c.problem + "\n") << c.file << mode;
+            }
             EXPECT_EQ(o.out, "") << c.file << mode;
         }
     }
@@ -169,6 +188,46 @@ TEST_F(ReplayProcess, InATerminalABadFileSetsNothingUp) {
     EXPECT_EQ(StatusOf(raw), 65);
     EXPECT_EQ(Slurp("err.txt"), "tumbgame: cut.rec: cut short in its score list\n");
     EXPECT_EQ(Slurp("typescript.txt").find('\033'), std::string::npos) << Slurp("typescript.txt");
+}
+
+// The check's line is its answer: one that cannot be written fails the check.
+TEST_F(ReplayProcess, ACheckWhoseLineCannotBeWrittenFails) {
+    TempFolder::WriteBytes("game.rec", Good());
+    for (const char* out : {">/dev/full", ">&-"}) {
+        const int raw = std::system(("'" + GameBinary + "' --replay game.rec --check " + out + " 2>err.txt").c_str());
+        EXPECT_EQ(StatusOf(raw), 101) << out;
+        EXPECT_EQ(Slurp("err.txt").rfind("tumbgame: standard output: ", 0), 0u) << out << ": " << Slurp("err.txt");
+        EXPECT_EQ(Lines(Slurp("err.txt")), 1) << out;
+    }
+}
+
+// A name with a newline (or any control character) stays on its one line.
+TEST_F(ReplayProcess, AFileNameIsToldOnOneLine) {
+    TempFolder::WriteBytes("a\nb\\c\x1b.rec", Good());
+    Outcome o = RunGame("--replay \"$(printf 'a\\nb\\\\c\\033.rec')\" --check");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.rfind("a\\nb\\\\c\\x1b.rec: + level ", 0), 0u) << o.out;
+    EXPECT_EQ(Lines(o.out), 1) << o.out;
+    TempFolder::WriteBytes("d\ne.rec", {'T', 'M', 'B', 'R'});
+    o = RunGame("--replay \"$(printf 'd\\ne.rec')\"");
+    EXPECT_EQ(o.status, 65);
+    EXPECT_EQ(o.err, "tumbgame: d\\ne.rec: cut short in its header\n");
+}
+
+// The launcher prepares no game folder for a replay, which needs none: it
+// works where none can be made.
+TEST_F(ReplayProcess, TheLauncherReplaysWithoutAGameFolder) {
+    TempFolder::WriteBytes("game.rec", Good());
+    fs::create_directory("bin");
+    fs::copy_file(TUMBAROK_BINARY_DIR "/packaging/tumbarok", "bin/tumbarok");
+    fs::create_symlink(GameBinary, "bin/tumbgame");
+    TempFolder::WriteBytes("home", {1});  // a file where HOME's folder would be
+    for (const char* env : {"env -i PATH=/usr/bin:/bin", "env -i PATH=/usr/bin:/bin HOME=\"$PWD/home\""}) {
+        const Outcome o = process_test::RunCaught(std::string(env) + " sh bin/tumbarok --replay game.rec --check");
+        EXPECT_EQ(o.status, 0) << env << ": " << o.err;
+        EXPECT_EQ(o.out.rfind(fs::current_path().string() + "/game.rec: + level ", 0), 0u) << o.out;
+    }
+    EXPECT_EQ(TempFolder::ReadBytes("home"), Bytes{1});
 }
 
 }  // namespace

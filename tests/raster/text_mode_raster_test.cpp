@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/seam/pc_text.hpp"
 #include "platform/raster/psf_font.hpp"
@@ -188,10 +189,20 @@ TEST_F(TextModeRasterDrawing, DrawingOnlyChangesGivesTheSamePictureAsDrawingAll)
                            static_cast<std::uint8_t>(next()), static_cast<std::uint8_t>(next()));
         frame += next() % 20;
         const int column = static_cast<int>(next() % 82), row = static_cast<int>(next() % 27);
+        const std::vector<std::uint32_t> before(raster->Pixels(), raster->Pixels() + PictureWidth * PictureHeight);
         raster->Update(screen, column, row, frame);
         TextModeRaster fresh(*ConsoleFont());
         fresh.Update(screen, column, row, frame);
         ASSERT_EQ(std::memcmp(raster->Pixels(), fresh.Pixels(), PictureWidth * PictureHeight * 4), 0) << step;
+        // A front end that shows only the changed regions shows every change.
+        std::vector<bool> shown(before.size());
+        for (const CellRect& cells : raster->ChangedRegions()) {
+            const PixelRect r = PixelRect::OfCells(cells);
+            for (int y = r.Top; y < r.Bottom; ++y)
+                for (int x = r.Left; x < r.Right; ++x) shown[static_cast<std::size_t>(y * PictureWidth + x)] = true;
+        }
+        for (std::size_t i = 0; i < before.size(); ++i)
+            ASSERT_TRUE(shown[i] || before[i] == raster->Pixels()[i]) << step << " pixel " << i;
     }
 }
 

@@ -75,6 +75,12 @@ TEST(RecordingFile, ARealRecordingDecodesAndReplays) {
     EXPECT_LT(RealRecording().size(), 2000u);
     EXPECT_EQ(game::replay::EncodeRecording(r), RealRecording());
     EXPECT_EQ(game::replay::CheckRecording(r).Diverged, "");
+    // Made under this build's rules; any other fingerprint is named.
+    EXPECT_EQ(r.RulesFingerprint, game::replay::OwnRulesFingerprint());
+    EXPECT_EQ(game::replay::OtherRules(r), "");
+    Recording other = r;
+    other.RulesFingerprint ^= 1u << 20;
+    EXPECT_NE(game::replay::OtherRules(other).find("under other rules"), std::string::npos);
 }
 
 TEST(RecordingFile, CutShortAnywhereIsNamed) {
@@ -98,8 +104,10 @@ TEST(RecordingFile, DamagedBytesAreNamed) {
     };
     const Case cases[] = {
         {"magic", [](Bytes& b) { b[0] = 'X'; }, "not a Tumbarok recording"},
-        {"a newer format", [](Bytes& b) { b[4] = 2; }, "a recording of format 2; this program plays format 1"},
-        {"format 0", [](Bytes& b) { b[4] = 0; }, "a recording of format 0; this program plays format 1"},
+        {"a newer format", [](Bytes& b) { b[4] = 3; },
+         "a recording of another version of the game (format 3; this one plays format 2)"},
+        {"the format before the rules' fingerprint", [](Bytes& b) { b[4] = 1; },
+         "a recording of another version of the game (format 1; this one plays format 2)"},
         {"larger than the limit", [](Bytes& b) { b.resize(game::replay::MaxRecordingBytes + 1); },
          "larger than any recording"},
         {"a tape longer than any",
@@ -135,10 +143,13 @@ TEST(RecordingFile, HeaderFieldsOutOfRangeAreNamed) {
         {[](Recording& r) { r.Language = 6; }, "no such language (6)"},
         {[](Recording& r) { r.SoundOn = 2; }, "a switch that is neither 0 nor 1"},
         {[](Recording& r) { r.ScreenReadBackFailed = 255; }, "a switch that is neither 0 nor 1"},
-        {[](Recording& r) { r.DelayCalibration = -1; }, "a delay calibration out of range"},
-        {[](Recording& r) { r.DelayCalibration = 1001; }, "a delay calibration out of range"},
-        {[](Recording& r) { r.Level = 0; }, "a level reached below 1"},
-        {[](Recording& r) { r.Level = -32768; }, "a level reached below 1"},
+        {[](Recording& r) { r.DelayCalibration = -1; }, "a delay calibration out of range (-1)"},
+        {[](Recording& r) { r.DelayCalibration = 101; }, "a delay calibration out of range (101)"},
+        {[](Recording& r) { r.DelayCalibration = 512; }, "a delay calibration out of range (512)"},
+        {[](Recording& r) { r.Level = 0; }, "a level reached out of range (0)"},
+        {[](Recording& r) { r.Level = -32768; }, "a level reached out of range (-32768)"},
+        {[](Recording& r) { r.Level = 1001; }, "a level reached out of range (1001)"},
+        {[](Recording& r) { r.Score = -1; }, "a score below 0"},
         {[](Recording& r) { r.MadeBy = "2.42\n"; }, "a version name that is not plain text"},
     };
     for (const Case& c : cases) {
@@ -148,7 +159,8 @@ TEST(RecordingFile, HeaderFieldsOutOfRangeAreNamed) {
     }
     // At the edges of their ranges they are a recording.
     Recording r = Decoded();
-    r.DelayCalibration = 1000;
+    r.DelayCalibration = 100;
+    r.Level = 1000;
     r.Language = 5;
     r.MadeBy = std::string(32, '~');
     r.List[0].Name.Length = 255;
@@ -158,6 +170,16 @@ TEST(RecordingFile, HeaderFieldsOutOfRangeAreNamed) {
     bytes[6] = 33;
     bytes.insert(bytes.begin() + 7, 'x');
     EXPECT_EQ(Decode(bytes), "a version name too long");
+}
+
+// One key check after a gap of `ms` (63 or more).
+Bytes WithGap(std::uint64_t ms) {
+    Bytes tape = {63 << 2};
+    for (std::uint64_t more = ms - 63; ; more >>= 7) {
+        tape.push_back(static_cast<std::uint8_t>(more >= 0x80 ? (more & 0x7F) | 0x80 : more));
+        if (more < 0x80) break;
+    }
+    return tape;
 }
 
 // Tapes written byte by byte: what the tape reader refuses.
@@ -179,7 +201,8 @@ TEST(RecordingFile, ATapeThatIsNoTapeIsNamedWithItsInput) {
          "input 1: a number that never ends"},
         {"a gap cut short", {0, Long, 0x80}, 2, "input 2: cut short in its time"},
         {"a gap of centuries", {Long | 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, 1,
-         "input 1: a gap longer than a lifetime"},
+         "input 1: a gap between two inputs longer than a day"},
+        {"a gap of a day and a millisecond", WithGap(86'400'001), 1, "input 1: a gap between two inputs longer than a day"},
         {"a key read without its code", {1, 2}, 2, "input 2: a key read without its code"},
         {"a reading a day forward", {3, 0x80, 0xD8, 0x9E, 0x08}, 1, "input 1: a clock reading out of range"},
         {"a reading a day back", {3, 0xFF, 0xD7, 0x9E, 0x08}, 1, "input 1: a clock reading out of range"},
@@ -194,6 +217,8 @@ TEST(RecordingFile, ATapeThatIsNoTapeIsNamedWithItsInput) {
     r.Tape = cases[0].tape;
     r.Inputs = cases[0].inputs;
     EXPECT_EQ(Decode(game::replay::EncodeRecording(r)), "input 2: a number that never ends");
+    // A day's gap is the longest a tape holds.
+    EXPECT_EQ(platform::replay::CheckTape(WithGap(86'400'000), 1), "");
     // Just inside the day, either way, is a reading.
     EXPECT_EQ(platform::replay::CheckTape(Bytes{3, 0xFE, 0xD7, 0x9E, 0x08, 3, 0xFD, 0xD7, 0x9E, 0x08}, 2), "");
 }

@@ -69,8 +69,9 @@ const ReplayNote = (page) => page.$eval('#replay-note', (e) => (e.hidden ? '' : 
 async function WatchToTheEnd(page, press = () => page.keyboard.press('ArrowRight')) {
   await page.waitForFunction(() => !document.getElementById('replay-note').hidden, { timeout: 15000 });
   for (let i = 0; i < 4; ++i) await press();
+  // (The bar follows the viewer's next frame, which a loaded machine may be late to draw.)
   await page.waitForFunction(() => /at 16 times its speed/.test(document.getElementById('replay-note').textContent),
-    { timeout: 5000 });
+    { timeout: 15000 });
   const until = Date.now() + 90000;
   while (Date.now() < until) {
     const note = await ReplayNote(page);
@@ -228,7 +229,7 @@ export const ReplayScenarios = {
     }
     // A recording whose score was changed plays to its end and says so.
     const score = Buffer.from(fixture.bytes);
-    const at = 4 + 2 + 1 + score[6] + 6 + 2;  // the score, after the level (recording_file.hpp)
+    const at = 4 + 2 + 1 + score[6] + 8 + 6 + 2;  // the score, after the level (recording_file.hpp)
     score.writeInt16LE(score.readInt16LE(at) + 1, at);
     await page.goto(`${origin}/#rec=${Base64Url(score)}`);
     await page.waitForFunction(() => !document.getElementById('replay-note').hidden, { timeout: 15000 });

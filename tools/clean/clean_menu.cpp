@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/clean/clean_menu.hpp"
 
+#include <dirent.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "console/draw.hpp"
 #include "console/screen.hpp"
 #include "console/timing.hpp"
@@ -111,19 +118,42 @@ void DrawMenu(console::Io& io, TextLanguage texts, const bool (&reset)[4]) {
     console::CoverCursor(io, Colour::Black, Colour::Black);
 }
 
-// The games kept of the old list go with it. Whatever stays is told after
-// the screen is given back: the tool's screen has no room for it.
+// Every name in the working folder that is `name` without regard to case.
+std::vector<std::string> EverySpelling(const std::string& name) {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(".");
+    if (dir == nullptr) return {name};
+    while (const dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, name.c_str()) == 0) found.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool RemoveExactly(const std::string& name, std::string& problem) {
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    platform::NotifyRemoved(name.c_str());
+    return true;
+}
+
+// The games kept of the old list go with it, in every spelling the folder
+// has. Whatever stays is told after the screen is given back: the tool's
+// screen has no room for it.
 void RemoveRecordings(std::uint16_t mode, std::vector<std::string>* problems) {
     for (const std::string& name : {scores::LastGameName(mode), scores::BestGameName(mode)}) {
-        std::string problem;
-        if (!platform::RemoveFile(name, problem) && problems != nullptr)
-            problems->push_back(name + ": not removed with its list: " + problem);
+        for (const std::string& spelling : EverySpelling(name)) {
+            std::string problem;
+            if (!RemoveExactly(spelling, problem) && problems != nullptr)
+                problems->push_back(spelling + ": not removed with its list: " + problem);
+        }
     }
 }
 
 void ResetList(console::Io& io, const ListItem& item, std::vector<std::string>* problems) {
-    scores::SaveScoreListAs(item.FileName, scores::DefaultScoreList());
-    RemoveRecordings(item.Mode, problems);
+    scores::ResetScoreList(item.FileName, [&] { RemoveRecordings(item.Mode, problems); });
 
     io.con.Window(12, 3, 67, 22);
     io.con.TextBackground(Colour::Black);

@@ -24,9 +24,12 @@ TextModeRaster& Raster() {
 std::uint64_t PresentFrame(const TextScreen& screen, int cursorColumn, int cursorRow, std::uint64_t frame) {
     TextModeRaster& raster = Raster();
     if (raster.Update(screen, cursorColumn, cursorRow, frame)) {
-        const raster::PixelRect changed = raster.Changed();
-        tmb_page_present(reinterpret_cast<const std::uint8_t*>(raster.Pixels()), raster::PictureWidth,
-                         raster::PictureHeight, changed.Left, changed.Top, changed.Width(), changed.Height());
+        // One call a changed region: the page uploads each by itself.
+        for (const raster::CellRect& cells : raster.ChangedRegions()) {
+            const raster::PixelRect changed = raster::PixelRect::OfCells(cells);
+            tmb_page_present(reinterpret_cast<const std::uint8_t*>(raster.Pixels()), raster::PictureWidth,
+                             raster::PictureHeight, changed.Left, changed.Top, changed.Width(), changed.Height());
+        }
     }
     return raster.NextBlinkFrame(frame);
 }

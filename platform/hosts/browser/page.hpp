@@ -20,8 +20,9 @@ int tmb_page_hidden();
 // A machine takes the page's keys (1), or no longer (0).
 void tmb_page_machine(int live);
 // The picture: width x height pixels, four bytes each (R, G, B, A), of which
-// the rectangle at (left, top) changed. The page draws it at its next
-// display frame, or at once after tmb_page_draw_now.
+// the rectangle at (left, top) changed; called once for each changed region.
+// The page draws them at its next display frame, or at once after
+// tmb_page_draw_now.
 void tmb_page_present(const std::uint8_t* rgba, int width, int height, int left, int top, int changedWidth,
                       int changedHeight);
 void tmb_page_draw_now();

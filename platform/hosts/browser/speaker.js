@@ -18,6 +18,7 @@ window.TumbarokSpeaker = (function () {
   let audio = null;
   let speakerHz = 0;             // also before the audio starts
   let restTimer = 0;
+  let silentSinceMs = 0;         // page clock: when the last tone's end plays
 
   function StartAudio() {
     if (audio) return;
@@ -34,7 +35,7 @@ window.TumbarokSpeaker = (function () {
       audio = { context, oscillator, gain, offset: null, last: 0, lastAt: -1e9, lastHz: 0 };
       if (context.state === 'suspended') context.resume().catch(() => {}); // Firefox starts it so
       if (speakerHz > 0) Speaker(speakerHz, performance.now()); // a tone that was already on
-      else RestAudioSoon();
+      else RestAudioAfter(performance.now());
     } catch (e) {
       audio = null; // no sound, never an error
     }
@@ -46,14 +47,23 @@ window.TumbarokSpeaker = (function () {
     if (audio && audio.context.state === 'running') audio.context.suspend().catch(() => {});
   }
 
-  function RestAudioSoon() {
-    clearTimeout(restTimer);
-    restTimer = setTimeout(RestAudio, AudioRestMs);
+  // One timer for a whole silence, counted from when its start plays,
+  // however often the speaker is turned off meanwhile; a tone in between
+  // leaves the rest to the silence after it.
+  function RestAudioAfter(silentFromMs) {
+    silentSinceMs = silentFromMs;
+    if (restTimer) return;
+    const check = () => {
+      restTimer = 0;
+      if (speakerHz > 0 || !audio) return;
+      const left = silentSinceMs + AudioRestMs - performance.now();
+      if (left > 0) restTimer = setTimeout(check, left);
+      else RestAudio();
+    };
+    restTimer = setTimeout(check, Math.max(0, silentFromMs + AudioRestMs - performance.now()));
   }
 
   function WakeAudio() {
-    clearTimeout(restTimer);
-    restTimer = 0;
     if (audio.context.state === 'suspended') audio.context.resume().catch(() => {});
   }
 
@@ -63,7 +73,6 @@ window.TumbarokSpeaker = (function () {
     // A suspended clock stands still: the change is placed as after a
     // silence, a lead ahead of it, and resuming takes less than the lead.
     if (hz > 0 && !document.hidden) WakeAudio();
-    else if (hz === 0) RestAudioSoon();
     const wall = performance.now() / 1000;
     const at = Math.min(atMs / 1000, wall);
     const audioNow = audio.context.currentTime;
@@ -81,6 +90,7 @@ window.TumbarokSpeaker = (function () {
     } else {
       audio.gain.gain.setValueAtTime(0, when);
     }
+    if (hz === 0 && audio.lastHz !== 0) RestAudioAfter(performance.now() + (when - audioNow) * 1000);
     audio.last = when;
     audio.lastAt = at;
     audio.lastHz = hz;

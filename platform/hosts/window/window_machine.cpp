@@ -154,10 +154,24 @@ void WindowMachine::Layout() {
 }
 
 
-// Scales the changed part of the picture onto the window, nearest pixel, and
-// shows just that part.
-void WindowMachine::Present(const raster::PixelRect& changed) {
+// Scales the changed parts of the picture onto the window, nearest pixel,
+// and shows just those.
+void WindowMachine::Present(std::span<const raster::CellRect> changed) {
     if (surface_ == nullptr || picture_.w <= 0 || picture_.h <= 0) return;
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    std::size_t count = 0;
+    for (const raster::CellRect& cells : changed) {
+        const SDL_Rect shown = Scale(raster::PixelRect::OfCells(cells));
+        if (shown.w > 0 && shown.h > 0) shown_[count++] = shown;
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (count == 0) return;
+    const std::span<const SDL_Rect> rects(shown_.data(), count);
+    if (!x11_.Show(rects)) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(count));
+}
+
+// Scales one part onto the window; the window rectangle it covers.
+SDL_Rect WindowMachine::Scale(const raster::PixelRect& changed) {
     // The window pixels whose source lies inside `changed`.
     auto first = [](int source, int size, int span) {
         return static_cast<int>((static_cast<std::int64_t>(source) * size + span - 1) / span);
@@ -166,9 +180,8 @@ void WindowMachine::Present(const raster::PixelRect& changed) {
     const int x1 = first(changed.Right, picture_.w, raster::PictureWidth);
     const int y0 = first(changed.Top, picture_.h, raster::PictureHeight);
     const int y1 = first(changed.Bottom, picture_.h, raster::PictureHeight);
-    if (x1 <= x0 || y1 <= y0) return;
+    if (x1 <= x0 || y1 <= y0) return {};
 
-    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     const SDL_PixelFormat* format = surface_->format;
     const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u && format->Gmask == 0x00FF00u &&
                         format->Bmask == 0x0000FFu;
@@ -188,9 +201,7 @@ void WindowMachine::Present(const raster::PixelRect& changed) {
             }
         }
     }
-    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-    const SDL_Rect shown = {picture_.x + x0, picture_.y + y0, x1 - x0, y1 - y0};
-    if (!x11_.Show(shown)) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+    return {picture_.x + x0, picture_.y + y0, x1 - x0, y1 - y0};
 }
 
 std::uint64_t WindowMachine::HostPresent(std::uint64_t frame) {
@@ -203,10 +214,11 @@ std::uint64_t WindowMachine::HostPresent(std::uint64_t frame) {
     if (layoutNeeded_) Layout();
     if (raster_.Update(Screen(), column, row, frame)) {
         if (whole) {
-            Present({0, 0, raster::PictureWidth, raster::PictureHeight});
+            const raster::CellRect all{0, 0, TextScreen::Columns, TextScreen::Rows};
+            Present({&all, 1});
             if (surface_ != nullptr) SDL_UpdateWindowSurface(window_);  // the bars too
         } else {
-            Present(raster_.Changed());
+            Present(raster_.ChangedRegions());
         }
     }
     shownGeneration_ = Screen().Generation();

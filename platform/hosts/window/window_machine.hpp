@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
 #include "platform/hosts/window/x11_present.hpp"
+
+#include <SDL_rect.h>
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -62,7 +65,8 @@ private:
     void HostSound(std::uint16_t hz, std::int64_t atNs) override;
 
     void Layout();
-    void Present(const raster::PixelRect& changed);
+    void Present(std::span<const raster::CellRect> changed);
+    SDL_Rect Scale(const raster::PixelRect& changed);
     void Handle(const SDL_Event& event);
     void ToggleFullScreen();
 
@@ -79,6 +83,7 @@ private:
     Rect picture_;
     // For each picture pixel column and row of the window, the source pixel.
     std::vector<int> sourceX_, sourceY_;
+    std::array<SDL_Rect, raster::RegionList::MaxRegions> shown_{};
 
     std::uint64_t shownGeneration_ = ~0ull;
     int shownCursorColumn_ = -1, shownCursorRow_ = -1;

@@ -121,21 +121,26 @@ void X11Present::DropImage() {
     surface_ = nullptr;
 }
 
-bool X11Present::Show(const SDL_Rect& rect) {
+bool X11Present::Show(std::span<const SDL_Rect> rects) {
     auto* display = static_cast<Display*>(display_);
-    const auto w = static_cast<unsigned>(rect.w), h = static_cast<unsigned>(rect.h);
     if (shared_[0].image != nullptr) {
+        // One image a frame: every part of it is put before the next frame
+        // draws into the other.
         auto* image = static_cast<XImage*>(shared_[nextShared_].image);
         nextShared_ = 1 - nextShared_;
-        for (int y = rect.y; y < rect.y + rect.h; ++y)
-            std::memcpy(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line + rect.x * 4,
-                        static_cast<const char*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch +
-                            rect.x * 4,
-                        static_cast<std::size_t>(w) * 4);
-        XShmPutImage(display, window_, static_cast<GC>(gc_), image, rect.x, rect.y, rect.x, rect.y, w, h, False);
+        for (const SDL_Rect& rect : rects) {
+            for (int y = rect.y; y < rect.y + rect.h; ++y)
+                std::memcpy(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line + rect.x * 4,
+                            static_cast<const char*>(surface_->pixels) +
+                                static_cast<std::ptrdiff_t>(y) * surface_->pitch + rect.x * 4,
+                            static_cast<std::size_t>(rect.w) * 4);
+            XShmPutImage(display, window_, static_cast<GC>(gc_), image, rect.x, rect.y, rect.x, rect.y,
+                         static_cast<unsigned>(rect.w), static_cast<unsigned>(rect.h), False);
+        }
     } else if (image_ != nullptr) {
-        XPutImage(display, window_, static_cast<GC>(gc_), static_cast<XImage*>(image_), rect.x, rect.y, rect.x, rect.y,
-                  w, h);
+        for (const SDL_Rect& rect : rects)
+            XPutImage(display, window_, static_cast<GC>(gc_), static_cast<XImage*>(image_), rect.x, rect.y, rect.x,
+                      rect.y, static_cast<unsigned>(rect.w), static_cast<unsigned>(rect.h));
     } else {
         return false;
     }
@@ -150,7 +155,7 @@ void X11Present::Stop() {}
 void X11Present::Wrap(SDL_Surface*) {}
 void X11Present::DropImage() {}
 bool X11Present::MakeSharedImages(void*, int, int, int) { return false; }
-bool X11Present::Show(const SDL_Rect&) { return false; }
+bool X11Present::Show(std::span<const SDL_Rect>) { return false; }
 
 #endif
 

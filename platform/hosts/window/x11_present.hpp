@@ -9,6 +9,8 @@
 // Elsewhere (Wayland, no libX11 at build time) it does nothing.
 #pragma once
 
+#include <span>
+
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Rect;
@@ -27,8 +29,8 @@ public:
     void Stop();
     // The window's surface, after every layout (its pixels move with it).
     void Wrap(SDL_Surface* surface);
-    // Shows that part of the surface; false when SDL must do it.
-    bool Show(const SDL_Rect& rect);
+    // Shows those parts of the surface; false when SDL must do it.
+    bool Show(std::span<const SDL_Rect> rects);
 
 private:
     void DropImage();
