@@ -15,6 +15,7 @@
 #include "server/options.hpp"
 #include "server/service.hpp"
 #include "server/store.hpp"
+#include "server/submission.hpp"
 
 namespace {
 
@@ -90,9 +91,10 @@ int Serve(const server::ServeOptions& o) {
         std::fprintf(stderr, "tmbserve: cannot listen on %s:%d\n", o.Host.c_str(), o.Port);
         return 1;
     }
-    std::fprintf(stderr, "tmbserve %s: listening on %s:%d, store %s (schema %d), %d replay workers\n",
+    // The rules' fingerprint is worked out once, before the first request.
+    std::fprintf(stderr, "tmbserve %s: listening on %s:%d, store %s (schema %d), %d replay workers, rules %s\n",
                  std::string(platform::ProgramVersion()).c_str(), o.Host.c_str(), port, StoreName(o).c_str(),
-                 store->SchemaVersion(), workers);
+                 store->SchemaVersion(), workers, server::ServerRules().c_str());
 
     std::atomic<bool> signalled = false;
     std::thread ender([&] {

@@ -2,10 +2,10 @@
 #include "server/submission.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "game/replay/watch.hpp"
-#include "platform/process/command_line.hpp"
 #include "platform/replay/input_tape.hpp"
 #include "platform/seam/pc_text.hpp"
 
@@ -23,7 +23,11 @@ const char* VerdictCode(Verdict verdict) {
     return "not_a_recording";
 }
 
-std::string ServerRules() { return std::string(platform::ProgramVersion()); }
+std::string ServerRules() {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(game::replay::OwnRulesFingerprint()));
+    return hex;
+}
 
 namespace {
 
@@ -52,11 +56,9 @@ Verdict ReadSubmission(std::span<const std::uint8_t> bytes, Submission& submissi
     game::replay::Recording& r = submission.Recording;
     problem = game::replay::DecodeRecording(bytes, r);
     if (!problem.empty()) return Verdict::NotARecording;
-    // The version stands for the rules until recordings carry their own.
-    if (r.MadeBy != platform::ProgramVersion()) {
-        problem = "recorded by version " + r.MadeBy + "; this server replays " + std::string(platform::ProgramVersion());
-        return Verdict::OtherVersion;
-    }
+    // Another version under the same rules replays as it was played.
+    problem = game::replay::OtherRules(r);
+    if (!problem.empty()) return Verdict::OtherRules;
     if (r.Inputs > MaxReplayInputs) {
         problem = std::to_string(r.Inputs) + " inputs, more than a replay here may take (" +
                   std::to_string(MaxReplayInputs) + ")";

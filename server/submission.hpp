@@ -16,9 +16,9 @@ enum class Verdict { Verified, NotARecording, OtherVersion, OtherRules, OverBudg
 // The error code a client reads ("not_a_recording" ...).
 const char* VerdictCode(Verdict verdict);
 
-// A replay costs about a microsecond an input at most (a ten-minute game at
-// level 20 takes some 34,000 inputs and 10 ms); these bound it to about a
-// second of one core, some five hours of play at level 20.
+// A replay costs well under a microsecond an input (a ten-minute game at
+// level 20 takes some 34,000 inputs and 2 ms); these bound it to well under
+// a second of one core, some five hours of play at level 20.
 inline constexpr std::uint32_t MaxReplayInputs = 1'000'000;
 inline constexpr std::int64_t MaxPlayMs = 5LL * 3600 * 1000;
 // A body larger than this is refused before it is read whole: it is far

@@ -113,10 +113,10 @@ TEST_F(Api, RefusesWhatItCannotPlaceAndSaysWhy) {
         {.What = "not a recording", .Body = {'h', 'e', 'l', 'l', 'o'}, .Status = 422, .Code = "not_a_recording"},
         {.What = "cut short", .Body = cut, .Status = 422, .Code = "not_a_recording"},
         {.What = "another format", .Body = otherFormat, .Status = 422, .Code = "other_version"},
-        {.What = "another version",
-         .Body = Edited(game, [](auto& r) { r.MadeBy = "2.41"; }),
+        {.What = "other rules",
+         .Body = Edited(game, [](auto& r) { r.RulesFingerprint ^= 1; }),
          .Status = 422,
-         .Code = "other_version"},
+         .Code = "other_rules"},
         {.What = "a million inputs", .Body = endless, .Status = 422, .Code = "over_budget"},
         {.What = "hours of play", .Body = hours, .Status = 422, .Code = "over_budget"},
         {.What = "a score raised",
@@ -133,6 +133,10 @@ TEST_F(Api, RefusesWhatItCannotPlaceAndSaysWhy) {
         EXPECT_FALSE(body["message"].get<std::string>().empty()) << c.What;
     }
     EXPECT_EQ(store->Mark(), server::ChangeMark{}) << "nothing refused is stored";
+
+    // Another version under the same rules replays as it was played.
+    const server::Reply other = Send(Edited(game, [](auto& r) { r.MadeBy = "2.41"; }));
+    EXPECT_EQ(other.Status, 201) << other.Body;
 }
 
 TEST_F(Api, TicketsAreUsedOnceAndNotBeforeTheGameCouldHaveBeenPlayed) {
@@ -277,7 +281,7 @@ TEST_F(Api, HealthAndReadiness) {
     const json health = json::parse(service->Health().Body);
     EXPECT_EQ(health["ok"], true);
     EXPECT_EQ(health["version"], "2.42");
-    EXPECT_FALSE(health["rules"].get<std::string>().empty());
+    EXPECT_EQ(health["rules"].get<std::string>().size(), 16u) << "the rules' fingerprint in hex";
     EXPECT_EQ(service->Ready().Status, 200);
 }
 
