@@ -10,9 +10,10 @@ struct SDL_Window;
 
 namespace platform::window {
 
-// The desktop entry's and the software centre's id; also the window's class
-// (X11) and app id (Wayland), so a desktop puts the window under its entry.
-inline constexpr const char* AppId = "org.example.tumbarok";
+// The desktop entry's and the software centre's id (the build's
+// TUMBAROK_APP_ID); also the window's class (X11) and app id (Wayland), so a
+// desktop puts the window under its entry.
+inline constexpr const char* AppId = TUMBAROK_APP_ID;
 
 // Exit status when the display is lost while the program runs: apart from
 // the runtime errors (2-5, 100, 101), 1 (cannot start) and 64 (bad command line).
@@ -36,7 +37,15 @@ void EndIfDisplayLost();
 
 // One line for a player (it names the program): on stderr always, and in a message box titled
 // "Tumbarok" where the window is open or no terminal shows stderr. Returns
-// after the box is dismissed.
+// after the box is dismissed. Where no box could be shown though one was
+// due, stderr says why (on Wayland alone SDL needs zenity for it). A
+// runtime error's box adds the game folder, and for a missing or cut-short
+// score list the reset tool that makes it new.
 void TellPlayer(const std::string& line);
+
+// The box alone, with `text` as it is, where TellPlayer would show one:
+// for the launcher, which has said it on stderr already. False where none
+// was shown.
+bool ShowMessageBox(const std::string& text);
 
 }  // namespace platform::window
