@@ -165,27 +165,21 @@ bool ShowBoxText(const char* text) {
 // "Runtime error N: <file>: <what>": a score list that is missing or cut
 // short is one tmbclean makes new.
 bool NamesDamagedList(std::string_view line) {
+    const bool readFailed = line.starts_with("Runtime error 2: ") || line.starts_with("Runtime error 100: ");
     const std::size_t start = line.find(": ");
-    if (start == std::string_view::npos) return false;
+    if (!readFailed || start == std::string_view::npos) return false;
     const std::string_view rest = line.substr(start + 2);
     const std::string_view file = rest.substr(0, rest.find(": "));
-    const bool readFailed = line.starts_with("Runtime error 2:") || line.starts_with("Runtime error 100:");
-    if (!readFailed || file.size() != 12) return false;
-    return strncasecmp(file.data(), "tmb", 3) == 0 && std::strchr("PpMmKkDd", file[3]) != nullptr &&
-           strncasecmp(file.data() + 4, "file.dat", 8) == 0;
+    return file.size() == 12 && strncasecmp(file.data(), "tmb", 3) == 0 &&
+           std::strchr("PpMmKkDd", file[3]) != nullptr && strncasecmp(file.data() + 4, "file.dat", 8) == 0;
 }
 
 void ShowBox(const char* line) {
     if (!WantsBox()) return;
-    // The programs work in the game folder: the player needs it to find the file.
-    std::string text = line;
-    if (char* folder = getcwd(nullptr, 0)) {
-        text += std::string("\n\nGame folder: ") + folder;
-        std::free(folder);
-    }
-    if (NamesDamagedList(line))
-        text += "\n\nThe menu's \"Clean a score list\" (tumbarok --reset-list) makes the list new.";
-    ShowBoxText(text.c_str());
+    // The programs work in the game folder.
+    char* folder = getcwd(nullptr, 0);
+    ShowBoxText(RuntimeErrorBoxText(line, folder != nullptr ? folder : "").c_str());
+    std::free(folder);
 }
 
 // Before main, so that an error before any front end is chosen (the
@@ -304,6 +298,14 @@ void TellPlayer(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     ShowBox(line.c_str());
+}
+
+std::string RuntimeErrorBoxText(std::string_view line, std::string_view folder) {
+    std::string text(line);
+    if (!folder.empty()) text.append("\n\nGame folder: ").append(folder);
+    if (NamesDamagedList(line))
+        text += "\n\nThe desktop menu's \"Clean a score list\" (tumbarok --reset-list) makes the list new.";
+    return text;
 }
 
 bool ShowMessageBox(const std::string& text) { return WantsBox() && ShowBoxText(text.c_str()); }

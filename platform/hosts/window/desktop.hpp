@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct SDL_Window;
 
@@ -42,6 +43,9 @@ void EndIfDisplayLost();
 // runtime error's box adds the game folder, and for a missing or cut-short
 // score list the reset tool that makes it new.
 void TellPlayer(const std::string& line);
+
+// A runtime error's line as its box says it, with the game folder.
+std::string RuntimeErrorBoxText(std::string_view line, std::string_view folder);
 
 // The box alone, with `text` as it is, where TellPlayer would show one:
 // for the launcher, which has said it on stderr already. False where none
