@@ -10,7 +10,7 @@
 # Usage: package_test.sh <source-dir> <work-dir>; exit 77 = skipped.
 set -uo pipefail
 src=$1
-work=$2
+work=$(realpath -m "$2")
 
 for tool in dpkg-buildpackage dh lintian dpkg tmux git setpriv; do
   if ! command -v "$tool" >/dev/null; then
@@ -43,7 +43,7 @@ fi
 }
 grep -q 'ctest -L unit' "$builds/deb/build.log" || fail "the build ran no unit tests"
 grep -q '100% tests passed' "$builds/deb/build.log" || fail "the unit tests did not all pass in the build"
-echo "built as $("${as_user[@]}" id -un), its unit tests: $(grep -o '[0-9]* tests passed, [0-9]* tests failed out of [0-9]*' "$builds/deb/build.log" | tail -1)"
+echo "built as $("${as_user[@]}" id -un), its unit tests: $(grep -o '[0-9]*% tests passed, [0-9]* tests failed out of [0-9]*' "$builds/deb/build.log" | tail -1)"
 deb=$(ls "$builds"/deb/tumbarok_2.42_*.deb 2>/dev/null) || fail "no tumbarok_2.42_<arch>.deb"
 [ "$(basename "$deb")" = "tumbarok_2.42_$(dpkg --print-architecture).deb" ] || fail "package name $deb"
 
@@ -62,13 +62,13 @@ for path in ./usr/games/tumbgame ./usr/games/tmbclean ./usr/games/tumbarok \
   ./usr/share/games/tumbarok/tumblang.dat ./usr/share/games/tumbarok/tmbPfile.dat \
   ./usr/share/man/man6/tumbgame.6.gz ./usr/share/man/man6/tmbclean.6.gz ./usr/share/man/man6/tumbarok.6.gz \
   "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
-  "./usr/share/mime/packages/$id.xml" ./usr/lib/games/tumbarok/tmbseed ./usr/lib/games/tumbarok/tmbbox \
+  "./usr/share/mime/packages/$id.xml" ./usr/libexec/tumbarok/tmbseed ./usr/libexec/tumbarok/tmbbox \
   ./usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/"$id.png"; do
   grep -qxF "$path" <<<"$listing" || fail "the package lacks $path"
 done
 if grep -q '^\./usr/bin/' <<<"$listing"; then fail "programs in /usr/bin"; fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libtinfo; do grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"; done
+for lib in libsdl2 libtinfo libx11-6 libxext6 libxcb1; do grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"; done
 # The PC font is built in: nothing to recommend, nothing to need.
 [ -z "$(dpkg-deb -f "$deb" Recommends)" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 if grep -q console <<<"$depends"; then fail "Depends: $depends"; fi
@@ -185,7 +185,7 @@ grep -q '<glob pattern="\*.rec"' "$mime" || fail "no *.rec glob in $mime"
 if command -v update-mime-database >/dev/null && command -v gio >/dev/null; then
   mkdir -p "$work/mime/mime/packages"
   cp /usr/share/mime/packages/freedesktop.org.xml "$mime" "$work/mime/mime/packages/"
-  update-mime-database "$work/mime/mime" || fail "update-mime-database refuses $mime"
+  update-mime-database "$work/mime/mime" >/dev/null 2>&1 || fail "update-mime-database refuses $mime"
   printf 'TMBR\001\000' >"$work/mime/game.bin"
   type=$(XDG_DATA_DIRS="$work/mime" XDG_DATA_HOME="$work/mime/none" gio info -a standard::content-type \
     "$work/mime/game.bin" 2>/dev/null | sed -n 's/.*standard::content-type: //p')
