@@ -4,7 +4,6 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +13,10 @@
 namespace {
 
 // The browser's languages, most wanted first, one per line (a tag has no
-// line break in it).
-EM_JS(char*, tmb_page_languages, (), {
+// line break in it), cut to fit `size` bytes with their end.
+EM_JS(void, tmb_page_languages, (char* buffer, int size), {
     const tags = (typeof navigator !== 'undefined' && navigator.languages) || [];
-    return stringToNewUTF8(Array.from(tags).join('\n'));
+    stringToUTF8(Array.from(tags).join('\n'), buffer, size);
 });
 
 }  // namespace
@@ -25,9 +24,9 @@ EM_JS(char*, tmb_page_languages, (), {
 namespace web {
 
 void SeedWorkingFolder() {
-    char* joined = tmb_page_languages();
-    const std::string languages = joined != nullptr ? joined : "";
-    std::free(joined);
+    char joined[512] = "";
+    tmb_page_languages(joined, sizeof joined);
+    const std::string languages = joined;
     std::vector<std::string_view> tags;
     for (std::size_t start = 0; start < languages.size();) {
         const std::size_t end = std::min(languages.find('\n', start), languages.size());
