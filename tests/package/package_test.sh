@@ -221,6 +221,11 @@ expect() { # <status> <what>: the last launch's status was <status>, with one li
 }
 mkdir -p "$work/cwd"
 rm -rf "$case_home"
+# The seeder answers its usage without making a folder of that name.
+(cd "$work/cwd" && "$root/usr/libexec/tumbarok/tmbseed" --help | grep -q '^Usage: tmbseed') || fail "tmbseed --help"
+(cd "$work/cwd" && "$root/usr/libexec/tumbarok/tmbseed" --frobnicate 2>/dev/null)
+[ $? = 64 ] || fail "tmbseed --frobnicate: not 64"
+[ -z "$(ls -A "$work/cwd")" ] || fail "tmbseed --help made $(ls -A "$work/cwd")"
 launch HOME="$case_home" -- --terminal --window; expect $? 64 "--terminal --window"
 launch HOME="$case_home" -- --reset-list --frobnicate; expect $? 64 "--reset-list --frobnicate"
 launch HOME="$case_home" -- --check; expect $? 64 "--check alone"
