@@ -154,11 +154,13 @@ bool ShowBoxText(const char* text) {
         shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tumbarok", text, openWindow);
     }
     if (shown == 0) return true;
-    // SDL's box on Wayland is zenity's: say why none came, as nothing else will.
-    const bool waylandOnly = !Named("DISPLAY") && Named("WAYLAND_DISPLAY");
-    std::fprintf(stderr, "(no message box: %s%s)\n", SDL_GetError(),
-                 waylandOnly ? "; on Wayland without X11 a box needs the program zenity" : "");
-    std::fflush(stderr);
+    // SDL's box on Wayland alone is zenity's: say why none came, as nothing
+    // else will. Elsewhere a display that does not answer has been told.
+    if (!Named("DISPLAY") && Named("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "(no message box: %s; on Wayland without X11 a box needs the program zenity)\n",
+                     SDL_GetError());
+        std::fflush(stderr);
+    }
     return false;
 }
 

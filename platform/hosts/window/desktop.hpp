@@ -38,8 +38,8 @@ void EndIfDisplayLost();
 
 // One line for a player (it names the program): on stderr always, and in a message box titled
 // "Tumbarok" where the window is open or no terminal shows stderr. Returns
-// after the box is dismissed. Where no box could be shown though one was
-// due, stderr says why (on Wayland alone SDL needs zenity for it). A
+// after the box is dismissed. Where no box could be shown on Wayland alone
+// (SDL needs zenity there), stderr says why. A
 // runtime error's box adds the game folder, and for a missing or cut-short
 // score list the reset tool that makes it new.
 void TellPlayer(const std::string& line);
