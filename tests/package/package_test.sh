@@ -354,6 +354,16 @@ wait_windows() { # <count>: until that many windows named Tumbarok stand
   for _ in $(seq 1 100); do [ "$(windows | wc -l)" -ge "$1" ] && return 0; sleep 0.1; done
   return 1
 }
+# Takes a picture of the screen, dismisses the message box <box> with Enter and
+# waits for <program> to end; its status in $status.
+dismiss() { # <box> <program> <picture>
+  command -v import >/dev/null && DISPLAY="$display" import -window root "$3" 2>/dev/null
+  DISPLAY="$display" xdotool windowfocus --sync "$1" 2>/dev/null
+  DISPLAY="$display" xdotool key --window "$1" Return
+  for _ in $(seq 1 50); do kill -0 "$2" 2>/dev/null || break; sleep 0.1; done
+  wait "$2"
+  status=$?
+}
 hide_fonts=()
 if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
   hide_fonts=(unshare -m sh -c 'mount -t tmpfs tmpfs /usr/share/consolefonts && exec "$@"' -)
@@ -405,12 +415,7 @@ box=$(windows | head -1)
 sleep 0.5
 class=$(DISPLAY="$display" xprop -id "$box" WM_CLASS)
 box_pid=$(DISPLAY="$display" xprop -id "$box" _NET_WM_PID)
-command -v import >/dev/null && DISPLAY="$display" import -window root "$work/launcher-box.png" 2>/dev/null
-DISPLAY="$display" xdotool windowfocus --sync "$box" 2>/dev/null
-DISPLAY="$display" xdotool key --window "$box" Return
-for _ in $(seq 1 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-wait "$program"
-status=$?
+dismiss "$box" "$program" "$work/launcher-box.png"
 grep -q "\"$id\", \"$id\"" <<<"$class" || fail "the launcher's box has the class '$class'"
 grep -q '= [0-9]' <<<"$box_pid" || fail "the launcher's box has no process id: $box_pid"
 [ "$status" = 3 ] || { cat "$work/desktop.out"; fail "status $status after the launcher's box, not 3"; }
@@ -436,12 +441,7 @@ done
 wait_windows 2 && box=$(windows | grep -vx "$game_window" | head -1)
 [ -n "$box" ] || { cat "$work/box.out"; fail "no message box beside the game's window"; }
 kill -0 "$program" 2>/dev/null || fail "the program ended before the box was dismissed"
-command -v import >/dev/null && DISPLAY="$display" import -window root "$work/box.png" 2>/dev/null
-DISPLAY="$display" xdotool windowfocus --sync "$box" 2>/dev/null
-DISPLAY="$display" xdotool key --window "$box" Return
-for _ in $(seq 1 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-wait "$program"
-status=$?
+dismiss "$box" "$program" "$work/box.png"
 [ "$status" = 2 ] || { cat "$work/box.out"; fail "status $status after the box, not 2"; }
 grep -q '^Runtime error 2: ' "$work/box.out" || fail "stderr lacks the line: $(cat "$work/box.out")"
 echo "runtime error in the window: a box titled Tumbarok ($work/box.png), then status 2"

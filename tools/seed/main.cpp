@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// tmbseed [--from-locale] DIR: prepares a game folder (seed.hpp). Makes DIR
-// and the folders on its way where they are missing, private to the player
-// as XDG asks; the language file is English, or with --from-locale the
-// player's language. Failures are the programs' runtime errors.
+// tmbseed [--player] DIR: prepares a game folder (seed.hpp), making DIR and
+// the folders on its way where they are missing. A player's folder (the
+// launcher's, scripts/play's) is private to the player, as XDG asks, and its
+// language file is in the player's language; the build's and the tests' are
+// plain, in English. Failures are the programs' runtime errors.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,19 +21,20 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: tmbseed [--from-locale] DIR\n"
-    "Prepares the game folder DIR: makes it (and the folders on its way, mode\n"
-    "0700) where missing, and writes the language file and the four default\n"
-    "score lists where they are missing or empty; every other file is kept.\n"
-    "The language file says English, or with --from-locale the language of\n"
+    "Usage: tmbseed [--player] DIR\n"
+    "Prepares the game folder DIR: makes it (and the folders on its way) where\n"
+    "missing, and writes the language file and the four default score lists\n"
+    "where they are missing or empty; every other file is kept. The language\n"
+    "file says English. With --player, for a player's own folder, the folders\n"
+    "it makes are the player's alone (mode 0700) and the language is that of\n"
     "LC_ALL, LC_MESSAGES or LANG (Dutch, Spanish and Frisian; else English).\n"
     "Exit status: 0, 64 for a bad command line, or a runtime error's number\n"
     "(3 a folder on the way is not one, 4, 5 access denied, 101 write failed).\n";
 
-void MakeFolders(const std::string& path) {
+void MakeFolders(const std::string& path, mode_t mode) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (!part.empty() && ::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
             const int err = errno;
             platform::FatalIoError(platform::OpenErrorCode(err, part), part, std::strerror(err));
         }
@@ -43,7 +45,7 @@ void MakeFolders(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool fromLocale = false, options = true;
+    bool player = false, options = true;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (options && arg == "--") options = false;
-        else if (options && arg == "--from-locale") fromLocale = true;
+        else if (options && arg == "--player") player = true;
         else if (options && arg.size() > 1 && arg[0] == '-') folders.clear(), folders.resize(2);  // unknown option
         else folders.push_back(arg);
     }
@@ -61,11 +63,11 @@ int main(int argc, char** argv) {
         return 64;
     }
     const std::string& path = folders[0];
-    MakeFolders(path);
+    MakeFolders(path, player ? 0700 : 0777);
     if (::chdir(path.c_str()) != 0) {
         const int err = errno;
         platform::FatalIoError(platform::OpenErrorCode(err, path), path, std::strerror(err));
     }
-    seed::SeedWorkingFolder(fromLocale ? seed::LanguageOfEnvironment() : console::lang::English);
+    seed::SeedWorkingFolder(player ? seed::LanguageOfEnvironment() : console::lang::English);
     return 0;
 }
