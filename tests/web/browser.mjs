@@ -22,6 +22,7 @@ import {
 import { TouchScenarios } from './touch.mjs';
 import { StorageScenarios } from './storage_scenarios.mjs';
 import { ReplayScenarios } from './replay_scenarios.mjs';
+import { SeedScenarios } from './seed_scenarios.mjs';
 
 const Skipped = 77;
 const [siteArgument, scenario, engine = 'chromium'] = process.argv.slice(2);
@@ -342,6 +343,7 @@ const Scenarios = {
 Object.assign(Scenarios, TouchScenarios);
 Object.assign(Scenarios, StorageScenarios({ PlayToAPoint, site }));
 Object.assign(Scenarios, ReplayScenarios);
+Object.assign(Scenarios, SeedScenarios);
 
 if (!(scenario in Scenarios)) {
   console.error(`usage: browser.mjs SITE_DIR (${Object.keys(Scenarios).join('|')})`);
