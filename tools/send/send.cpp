@@ -222,6 +222,12 @@ Outcome ReadSendAnswer(std::string_view file, std::string_view room, const Answe
         if (ticketed != json.end() && ticketed->is_boolean() && !ticketed->get<bool>()) outcome.line += " (unticketed)";
         return outcome;
     }
+    // A proxy in front of a server that is away.
+    if (!json.contains("error") && answer.status >= 502 && answer.status <= 504) {
+        outcome.status = Unreachable;
+        outcome.line = head + "the list server is away (HTTP " + std::to_string(answer.status) + ")";
+        return outcome;
+    }
     if (!json.contains("error")) {
         outcome.status = NotAServer;
         outcome.line = head + "the address did not answer as a list server (HTTP " + std::to_string(answer.status) + ")";
