@@ -45,7 +45,10 @@ struct CurlFree {
 
 }  // namespace
 
-Answer Post(const std::string& url, std::span<const unsigned char> body, const std::vector<std::string>& headers) {
+namespace {
+
+Answer Exchange(const std::string& url, const std::span<const unsigned char>* body,
+               const std::vector<std::string>& headers) {
     Answer answer;
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     std::unique_ptr<CURL, CurlFree> curl(ready ? curl_easy_init() : nullptr);
@@ -61,7 +64,7 @@ Answer Post(const std::string& url, std::span<const unsigned char> body, const s
             list.reset(grown);
         }
     };
-    add("Content-Type: application/octet-stream");
+    if (body != nullptr) add("Content-Type: application/octet-stream");
     add("Accept: application/json");
     add("Expect:");  // no 100-continue round trip for a few kilobytes
     for (const std::string& line : headers) add(line);
@@ -78,9 +81,11 @@ Answer Post(const std::string& url, std::span<const unsigned char> body, const s
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 120L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body.data()));
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    if (body != nullptr) {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body->data()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer.body);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, Header);
@@ -95,5 +100,13 @@ Answer Post(const std::string& url, std::span<const unsigned char> body, const s
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
     return answer;
 }
+
+}  // namespace
+
+Answer Post(const std::string& url, std::span<const unsigned char> body, const std::vector<std::string>& headers) {
+    return Exchange(url, &body, headers);
+}
+
+Answer Get(const std::string& url) { return Exchange(url, nullptr, {}); }
 
 }  // namespace listclient
