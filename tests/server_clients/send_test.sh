@@ -4,24 +4,25 @@
 # name as text, a damaged one refused, a ticket spent once, a server away.
 # Usage: send_test.sh BUILD-DIR TMBSERVE
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 TMBSERVE=$2
 here=$(dirname "$(readlink -f "$0")")
 . "$here/servers.sh"
 work=$(mktemp -d /tmp/tmbsendXXXXXX)
 chmod 755 "$work"
-trap 'serve_stop a; serve_stop plain; rm -rf "$work"' EXIT
+trap 'serve_stop a; serve_stop fast; serve_stop plain; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The launcher as installed: tmbsend beside it.
 mkdir -p "$work/bin"
-cp "$build/packaging/tumbarok" "$work/bin/"
+install -m 755 "$build/packaging/tumbarok" "$work/bin/"
 ln -s "$build/tools/send/tmbsend" "$build/game/tumbgame" "$work/bin/"
 home=$work/home
 folder=$home/.local/share/tumbarok
 launch() { env -u DISPLAY -u WAYLAND_DISPLAY -u TUMBAROK_SERVER HOME="$home" "$work/bin/tumbarok" "$@" </dev/null; }
 play() { "$build/tools/auto_player/tmbautorec" "$folder" --minutes "${2:-1}" --name "$1" >/dev/null; }
 
+blank_lists "$folder"
 port=$(free_port)
 url=http://127.0.0.1:$port
 serve_start a "$port" "$work/data-a"
@@ -70,6 +71,25 @@ status=0; out=$(launch --send "$url" 2>"$work/err") || status=$?
 [ "$status" = 0 ] && [[ "$out" == *" (unticketed)" ]] || fail "older game: status $status, $out"
 [ -e "$folder/tmbticket.txt" ] || fail "a ticket was spent on an older game"
 
+# A game that took its time goes with its ticket: this server's clock runs
+# sixty times as fast, so the robot's minute of play has passed there.
+# (libfaketime itself: the faketime command would stand between the pid
+# and the server.)
+faked=$(dpkg -L libfaketime 2>/dev/null | grep -m1 '/libfaketimeMT\.so\.1$' || true)
+if [ -n "$faked" ]; then
+  fast=$(free_port)
+  serve_wrap=(env LD_PRELOAD="$faked" FAKETIME='+0 x60')
+  serve_start fast "$fast" "$work/data-fast"
+  serve_wrap=()
+  launch --server "http://127.0.0.1:$fast" >/dev/null 2>&1 || true
+  play Cy
+  sleep 1.5
+  status=0; out=$(launch --send "http://127.0.0.1:$fast" 2>"$work/err") || status=$?
+  [ "$status" = 0 ] && [[ "$out" == *"(Cy): rank 1 in room world" ]] || fail "ticketed: status $status, $out $(cat "$work/err")"
+  [ ! -e "$folder/tmbticket.txt" ] || fail "the ticket is kept after its use"
+  serve_stop fast
+fi
+
 # An address that is no list server, and a server away.
 plain=$(free_port)
 python3 -m http.server --bind 127.0.0.1 "$plain" --directory "$work" >/dev/null 2>&1 &
@@ -80,4 +100,4 @@ status=0; launch --send "http://127.0.0.1:$plain" 2>"$work/err" || status=$?
 serve_stop a
 status=0; launch --send "$url" 2>"$work/err" || status=$?
 [ "$status" = 75 ] && grep -q "no answer from the list server" "$work/err" || fail "away: status $status"
-echo "send_test: passed"
+echo "send_test: passed${faked:+, a ticketed game placed under libfaketime}"

@@ -31,14 +31,16 @@ pg_start() {
 pg_stop() { as_db_user "$pg_bin/pg_ctl" -D "$1/db" -m "${2:-fast}" -w -t 30 stop >/dev/null; }
 pg_url() { echo "postgresql://postgres@127.0.0.1:$1/postgres"; }
 
-# serve_start NAME PORT DATA [more options]: tmbserve in the background,
+# serve_start NAME PORT DATA [more options]: tmbserve in the background
+# (DATA its SQLite folder, or "" with --database among the options),
 # its pid in $work/NAME.pid and its output in $work/NAME.log; returns once
-# it answers /api/health.
+# it answers /api/health. serve_wrap=(...), a command to start it under
+# (taskset, faketime).
 serve_start() {
   local name=$1 port=$2 data=$3
   shift 3
-  mkdir -p "$data"
-  "$TMBSERVE" --listen "127.0.0.1:$port" --data "$data" "$@" >>"$work/$name.log" 2>&1 &
+  [ -z "$data" ] || set -- --data "$data" "$@"
+  ${serve_wrap[@]+"${serve_wrap[@]}"} "$TMBSERVE" --listen "127.0.0.1:$port" "$@" >>"$work/$name.log" 2>&1 &
   echo $! >"$work/$name.pid"
   serve_wait "$port" "$(cat "$work/$name.pid")"
 }
@@ -59,4 +61,12 @@ serve_stop() {
   kill "-${2:-TERM}" "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   rm -f "$work/$1.pid"
+}
+
+# blank_lists DIR: four empty score lists, so the robot's game of any score
+# takes a place and its name is typed.
+blank_lists() {
+  local f
+  mkdir -p "$1"
+  for f in tmbPfile.dat tmbmfile.dat tmbKfile.dat tmbDfile.dat; do head -c 3120 /dev/zero >"$1/$f"; done
 }

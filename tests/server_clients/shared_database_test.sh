@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Two, then three tmbserve processes on one PostgreSQL cluster (a throwaway
 # one, started here as a plain user): a result sent to any one is in the
-# lists every one of them answers, at once.
+# lists every one of them answers, within the moment their caches take.
 # Usage: shared_database_test.sh BUILD-DIR TMBSERVE
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 TMBSERVE=$2
 here=$(dirname "$(readlink -f "$0")")
 . "$here/servers.sh"
@@ -37,7 +37,7 @@ for count in 2 3; do
   while [ "${#servers[@]}" -lt "$count" ]; do
     n=${#servers[@]}
     port=$(free_port)
-    serve_start "s$n" "$port" "$work/data-$n" --database "$database"
+    serve_start "s$n" "$port" "" --database "$database"
     servers+=("s$n")
     ports+=("$port")
   done
@@ -45,14 +45,21 @@ for count in 2 3; do
   for i in "${!ports[@]}"; do
     name="P${count}S$i"
     game=$work/game-$name
+    blank_lists "$game"
     "$build/tools/auto_player/tmbautorec" "$game" --minutes 1 --name "$name" >/dev/null
     code=$(curl -sS -o "$work/answer" -w '%{http_code}' --data-binary "@$game/tmbPlast.rec" \
       -H 'Content-Type: application/octet-stream' "http://127.0.0.1:${ports[$i]}/api/rooms/shared/results")
     [ "$code" = 201 ] || fail "$name to server $i: HTTP $code $(cat "$work/answer")"
     sent+=("$name")
     want=$(printf '%s\n' "${sent[@]}" | LC_ALL=C sort | paste -sd ' ')
+    # Another process's cache notices a new result within a quarter of a
+    # second; a few seconds is a fault.
     for p in "${ports[@]}"; do
-      got=$(names "$p")
+      for try in $(seq 30); do
+        got=$(names "$p")
+        [ "$got" != "$want" ] || break
+        sleep 0.1
+      done
       [ "$got" = "$want" ] || fail "after $name, the server on $p lists '$got', not '$want'"
     done
   done

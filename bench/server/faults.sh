@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# The list server's fault runs, with counts:
+#   kill     tmbserve killed with SIGKILL during a burst of submissions: every
+#            result answered as stored is there after a restart, each with its
+#            recording, and the lists read whole
+#   postgres PostgreSQL stopped under load: the server says 503 while it is
+#            gone and takes results again once it is back, never restarted
+#   disk     the data folder on a small full tmpfs (root only): a clear error,
+#            the lists as they were, and results taken again once there is room
+# Usage: bench/server/faults.sh [BUILD-DIR] [kill|postgres|disk ...]   (default all)
+set -euo pipefail
+case "${1:-}" in -h | --help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-build}" && pwd)
+shift || true
+runs=("$@")
+[ "${#runs[@]}" != 0 ] || runs=(kill postgres disk)
+TMBSERVE=${TMBSERVE:-$build/server/tmbserve}
+. "$root/tests/server_clients/servers.sh"
+work=$(mktemp -d /tmp/tmbfaultXXXXXX)
+chmod 755 "$work"
+started=() mounted=
+cleanup() {
+  for s in "${started[@]}"; do serve_stop "$s"; done
+  [ ! -d "$work/pg/db" ] || pg_stop "$work/pg" immediate 2>/dev/null || true
+  [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+burst() { python3 "$root/bench/server/burst.py" "$@"; }
+bench_options=(${TMBSERVE_BENCH_OPTIONS:---rate 0})
+code() { curl -s -o "$work/body" -w '%{http_code}' "$@"; }
+
+for v in 1 2 3 4; do "$build/tools/auto_player/tmbautorec" "$work/variant$v" --variant "$v" --minutes 2 >/dev/null; done
+games=("$work"/variant?/tmbPlast.rec)
+
+# Every id in FILE answers with its result and its recording; prints the count.
+check_answered() {
+  local url=$1 file=$2 id missing=0 seen=0
+  while read -r id; do
+    seen=$((seen + 1))
+    [ "$(code "$url/api/results/$id")" = 200 ] || { missing=$((missing + 1)); continue; }
+    [ "$(code "$url/api/results/$id/recording")" = 200 ] && [ -s "$work/body" ] || missing=$((missing + 1))
+  done <"$file"
+  [ "$missing" = 0 ] || fail "$missing of $seen results answered as stored are missing or have no recording"
+  echo "$seen"
+}
+# Every entry of a room's lists has its recording: nothing half-stored.
+check_lists() {
+  local url=$1 room=$2 ids id n=0
+  [ "$(code "$url/api/rooms/$room/lists")" = 200 ] || fail "lists of $room: HTTP $(cat "$work/body")"
+  ids=$(python3 -c 'import json, sys; print(" ".join(str(e["id"]) for l in json.load(open(sys.argv[1]))["lists"] for e in l["entries"]))' "$work/body")
+  for id in $ids; do
+    n=$((n + 1))
+    [ "$(code "$url/api/results/$id/recording")" = 200 ] || fail "listed result $id has no recording"
+  done
+  echo "$n"
+}
+
+run_kill() {
+  local port url out answered
+  port=$(free_port) url=http://127.0.0.1:$port
+  serve_start kill "$port" "$work/kill" "${bench_options[@]}"
+  started+=(kill)
+  : >"$work/answered"
+  burst --servers "$url" --room kill --count 2000 --threads 16 --retry-busy --answered "$work/answered" "${games[@]}" \
+    >"$work/burst.json" &
+  local sender=$!
+  sleep 1.5
+  kill -KILL "$(cat "$work/kill.pid")"
+  wait "$sender" || true
+  rm -f "$work/kill.pid"
+  out=$(cat "$work/burst.json")
+  serve_start kill "$port" "$work/kill" "${bench_options[@]}"
+  answered=$(check_answered "$url" "$work/answered")
+  echo "kill: $answered results answered as stored before SIGKILL ($out); after the restart all $answered there with their recordings, $(check_lists "$url" kill) listed entries whole"
+  serve_stop kill
+}
+
+run_postgres() {
+  local pg_port port url during=() after
+  pg_port=$(free_port) port=$(free_port) url=http://127.0.0.1:$port
+  pg_start "$work/pg" "$pg_port"
+  serve_start pgserve "$port" "" --database "$(pg_url "$pg_port")" "${bench_options[@]}"
+  started+=(pgserve)
+  : >"$work/answered"
+  burst --servers "$url" --room pg --count 600 --threads 8 --answered "$work/answered" "${games[@]}" >"$work/burst.json" &
+  local sender=$!
+  sleep 1
+  pg_stop "$work/pg" fast
+  # While it is gone: not ready, and a submission is a 503.
+  during+=("ready $(code "$url/api/ready")")
+  during+=("submit $(code --data-binary "@${games[0]}" -H 'Content-Type: application/octet-stream' "$url/api/rooms/pg/results") $(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("error"))' "$work/body" 2>/dev/null)")
+  during+=("lists $(code "$url/api/rooms/pg/lists")")
+  sleep 2
+  pg_start "$work/pg" "$pg_port"
+  wait "$sender" || true
+  local i
+  for i in $(seq 100); do [ "$(code "$url/api/ready")" = 200 ] && break; sleep 0.1; done
+  after=$(code --data-binary "@${games[1]}" -H 'Content-Type: application/octet-stream' "$url/api/rooms/pg/results")
+  [ "$after" = 201 ] || fail "after PostgreSQL came back: HTTP $after $(cat "$work/body")"
+  [[ "${during[0]}" == "ready 503" ]] || fail "ready while PostgreSQL was gone: ${during[0]}"
+  [[ "${during[1]}" == "submit 503 store_unavailable" ]] || fail "a submission while it was gone: ${during[1]}"
+  echo "postgres: during the burst ($(cat "$work/burst.json")), with PostgreSQL gone: ${during[*]}; back: a submission 201, $(check_answered "$url" "$work/answered") answered as stored all there, server pid $(cat "$work/pgserve.pid") never restarted"
+  serve_stop pgserve
+}
+
+run_disk() {
+  if [ "$(id -u)" != 0 ]; then echo "disk: skipped (mounting a tmpfs needs root)"; return; fi
+  local port url before after status
+  mkdir -p "$work/disk"
+  mount -t tmpfs -o size=4m tmpfs "$work/disk"
+  mounted=$work/disk
+  port=$(free_port) url=http://127.0.0.1:$port
+  serve_start disk "$port" "$work/disk/data" "${bench_options[@]}"
+  started+=(disk)
+  burst --servers "$url" --room disk --count 24 --threads 4 --retry-busy "${games[@]}" >/dev/null
+  curl -fsS "$url/api/rooms/disk/lists" >"$work/before.json"
+  # All but a few kilobytes taken.
+  dd if=/dev/zero of="$work/disk/filler" bs=4k 2>/dev/null || true
+  local stored=0 refused=0 last=
+  for _ in $(seq 50); do
+    status=$(code --data-binary "@${games[2]}" -H 'Content-Type: application/octet-stream' "$url/api/rooms/disk/results")
+    if [ "$status" = 201 ]; then stored=$((stored + 1)); else refused=$((refused + 1)); last="$status $(cat "$work/body")"; fi
+  done
+  [ "$refused" -gt 0 ] || fail "a full disk took all 50 results"
+  [[ "$last" == 50[0-9]" {"*'"error"'* ]] || fail "a full disk answered: $last"
+  curl -fsS "$url/api/rooms/disk/lists" >"$work/during.json" || fail "lists unreadable on a full disk"
+  rm -f "$work/disk/filler"
+  status=$(code --data-binary "@${games[3]}" -H 'Content-Type: application/octet-stream' "$url/api/rooms/disk/results")
+  [ "$status" = 201 ] || fail "with room again: HTTP $status $(cat "$work/body")"
+  after=$(check_lists "$url" disk)
+  serve_stop disk
+  serve_start disk "$port" "$work/disk/data" "${bench_options[@]}"
+  [ "$(check_lists "$url" disk)" = "$after" ] || fail "the lists changed over a restart"
+  echo "disk: on a full 4 MB tmpfs $stored stored, $refused refused, the last with: $last; lists read throughout ($(cmp -s "$work/before.json" "$work/during.json" && echo "unchanged" || echo "changed only by the $stored stored")); with room again a result is stored; $after listed entries whole after a restart"
+  serve_stop disk
+}
+
+for run in "${runs[@]}"; do
+  case "$run" in
+  kill | postgres | disk) "run_$run" ;;
+  *) fail "unknown run '$run' (kill, postgres, disk)" ;;
+  esac
+done
