@@ -34,7 +34,7 @@ bench_options=(${TMBSERVE_BENCH_OPTIONS:---rate 0})
 code() { curl -s -o "$work/body" -w '%{http_code}' "$@"; }
 
 for v in 1 2 3 4; do "$build/tools/auto_player/tmbautorec" "$work/variant$v" --variant "$v" --minutes 2 >/dev/null; done
-games=("$work"/variant?/tmbPlast.rec)
+games=("$work"/variant?/tmb?last.rec)
 
 # Every id in FILE answers with its result and its recording; prints the count.
 check_answered() {
@@ -75,7 +75,18 @@ run_kill() {
   out=$(cat "$work/burst.json")
   serve_start kill "$port" "$work/kill" "${bench_options[@]}"
   answered=$(check_answered "$url" "$work/answered")
-  echo "kill: $answered results answered as stored before SIGKILL ($out); after the restart all $answered there with their recordings, $(check_lists "$url" kill) listed entries whole"
+  # Beyond those answered: each id up to past the last is whole or absent.
+  local top id whole=0 absent=0
+  top=$(sort -n "$work/answered" | tail -n 1)
+  for id in $(seq 1 $((top + 64))); do
+    case "$(code "$url/api/results/$id")" in
+    200) [ "$(code "$url/api/results/$id/recording")" = 200 ] || fail "result $id stored without its recording"
+      whole=$((whole + 1)) ;;
+    404) absent=$((absent + 1)) ;;
+    *) fail "result $id: HTTP $(cat "$work/body")" ;;
+    esac
+  done
+  echo "kill: $answered results answered as stored before SIGKILL ($out); after the restart all $answered there with their recordings; ids 1-$((top + 64)): $whole whole ($((whole - answered)) stored but not answered before the kill), $absent absent, none half-stored; $(check_lists "$url" kill) listed entries whole"
   serve_stop kill
 }
 
@@ -99,11 +110,13 @@ run_postgres() {
   wait "$sender" || true
   local i
   for i in $(seq 100); do [ "$(code "$url/api/ready")" = 200 ] && break; sleep 0.1; done
-  after=$(code --data-binary "@${games[1]}" -H 'Content-Type: application/octet-stream' "$url/api/rooms/pg/results")
-  [ "$after" = 201 ] || fail "after PostgreSQL came back: HTTP $after $(cat "$work/body")"
+  after=$(burst --servers "$url" --room pg --count 100 --threads 8 --answered "$work/answered" "${games[@]}")
+  [ "$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["statuses"].get("201"))' "$after")" = 100 ] ||
+    fail "after PostgreSQL came back: $after"
+  kill -0 "$(cat "$work/pgserve.pid")" || fail "the server did not live through it"
   [[ "${during[0]}" == "ready 503" ]] || fail "ready while PostgreSQL was gone: ${during[0]}"
   [[ "${during[1]}" == "submit 503 store_unavailable" ]] || fail "a submission while it was gone: ${during[1]}"
-  echo "postgres: during the burst ($(cat "$work/burst.json")), with PostgreSQL gone: ${during[*]}; back: a submission 201, $(check_answered "$url" "$work/answered") answered as stored all there, server pid $(cat "$work/pgserve.pid") never restarted"
+  echo "postgres: during the burst ($(cat "$work/burst.json")), with PostgreSQL gone: ${during[*]}; back: a burst of 100 $after, and $(check_answered "$url" "$work/answered") answered as stored all there, server pid $(cat "$work/pgserve.pid") never restarted"
   serve_stop pgserve
 }
 
@@ -120,12 +133,17 @@ run_disk() {
   curl -fsS "$url/api/rooms/disk/lists" >"$work/before.json"
   # All but a few kilobytes taken.
   dd if=/dev/zero of="$work/disk/filler" bs=4k 2>/dev/null || true
-  local stored=0 refused=0 last=
-  for _ in $(seq 50); do
-    status=$(code --data-binary "@${games[2]}" -H 'Content-Type: application/octet-stream' "$url/api/rooms/disk/results")
-    if [ "$status" = 201 ]; then stored=$((stored + 1)); else refused=$((refused + 1)); last="$status $(cat "$work/body")"; fi
-  done
-  [ "$refused" -gt 0 ] || fail "a full disk took all 50 results"
+  # The store's files may have room of their own left: a burst uses it up.
+  local flood stored refused last
+  : >"$work/answered"
+  flood=$(burst --servers "$url" --room disk --count 1000 --threads 8 --retry-busy --answered "$work/answered" "${games[@]}")
+  # Whatever was answered as stored is there, full disk or not.
+  check_answered "$url" "$work/answered" >/dev/null
+  stored=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["statuses"].get("201", 0))' "$flood")
+  refused=$((1000 - stored))
+  status=$(code --data-binary "@${games[2]}" -H 'Content-Type: application/octet-stream' "$url/api/rooms/disk/results")
+  last="$status $(cat "$work/body")"
+  [ "$refused" -gt 0 ] && [ "$status" != 201 ] || fail "a full disk took all of $flood"
   [[ "$last" == 50[0-9]" {"*'"error"'* ]] || fail "a full disk answered: $last"
   curl -fsS "$url/api/rooms/disk/lists" >"$work/during.json" || fail "lists unreadable on a full disk"
   rm -f "$work/disk/filler"
@@ -135,7 +153,7 @@ run_disk() {
   serve_stop disk
   serve_start disk "$port" "$work/disk/data" "${bench_options[@]}"
   [ "$(check_lists "$url" disk)" = "$after" ] || fail "the lists changed over a restart"
-  echo "disk: on a full 4 MB tmpfs $stored stored, $refused refused, the last with: $last; lists read throughout ($(cmp -s "$work/before.json" "$work/during.json" && echo "unchanged" || echo "changed only by the $stored stored")); with room again a result is stored; $after listed entries whole after a restart"
+  echo "disk: on a full 4 MB tmpfs, of 1000 more $stored stored ($flood), then: $last; lists read throughout ($(cmp -s "$work/before.json" "$work/during.json" && echo "unchanged" || echo "changed only by the $stored stored")); with room again a result is stored; $after listed entries whole after a restart"
   serve_stop disk
 }
 

@@ -69,7 +69,7 @@ started+=(reads)
 idle_rss=$(rss reads VmRSS)
 # Full lists: twelve results of each variant.
 for v in 1 2 3 4; do
-  burst --servers "http://127.0.0.1:$port" --room world --count 12 --threads 4 --retry-busy "$work/variant$v/tmbPlast.rec" >/dev/null
+  burst --servers "http://127.0.0.1:$port" --room world --count 12 --threads 4 --retry-busy "$work"/variant$v/tmb?last.rec >/dev/null
 done
 wrk -t4 -c64 -d"${wrk_seconds}s" --latency "http://127.0.0.1:$port/api/rooms/world/lists" >"$work/wrk.txt"
 reqs=$(awk '/^Requests\/sec/ { print $2 }' "$work/wrk.txt")
