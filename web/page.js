@@ -236,6 +236,7 @@
       : programTitle + ' stopped with status ' + status + '.')
       : status === DivergedStatus ? 'The replay left the recorded game.' : 'This recording cannot be watched.';
     ShowEndBox(text, host.errorLines.join('\n'));
+    if (window.TumbarokShared) TumbarokShared.Ended(host, ended);
   }
 
   function ShowEndBox(text, errors) {
@@ -260,6 +261,7 @@
     if (watching) host.replay = { paused: false, eighths: 8, over: false };
     run = host;
     window.tumbarok = host; // for the tests and the curious
+    if (!watching && program === 'tumbgame' && window.TumbarokShared) TumbarokShared.RunStarted(host);
     canvas.focus();
     const preRun = [(module) => {
       host.module = module; // for the tests and the curious
@@ -519,6 +521,9 @@
   window.addEventListener('error', (e) => {
     if (e.error && e.error.name === 'ExitStatus') e.preventDefault();
   });
+
+  // The shared lists' viewer (shared_lists.js) plays a recording here.
+  window.TumbarokPage = { Watch: (next) => Watch(next) };
 
   again.addEventListener('click', Start);
   back.addEventListener('click', BackToGame);

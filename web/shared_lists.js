@@ -83,7 +83,8 @@ window.TumbarokShared = (function () {
 
   // Null until /api/health answered as a list server; then the API's base.
   let api = null;
-  const ready = fetch('api/health', { cache: 'no-store', headers: { Accept: 'application/json' } })
+  const onGamePage = !new URLSearchParams(location.search).has('tmbclean');
+  const ready = !onGamePage ? Promise.resolve(false) : fetch('api/health', { cache: 'no-store', headers: { Accept: 'application/json' } })
     .then((answer) => answer.ok ? answer.json() : null)
     .then((health) => {
       if (!health || health.ok !== true || typeof health.version !== 'string') return false;
@@ -129,11 +130,9 @@ window.TumbarokShared = (function () {
   }
 
   // --- a run of the game ----------------------------------------------------
-  let current = null;  // { ticket, spent, last: { name, bytes } }
-
   function RunStarted(host) {
     const noted = { ticket: null, spent: false, last: null };
-    current = noted;
+    host.shared = noted;
     ready.then((yes) => {
       if (!yes) return;
       Call('POST', 'tickets').then((answer) => {
@@ -155,10 +154,11 @@ window.TumbarokShared = (function () {
 
   function Ended(host, box) {
     for (const old of box.querySelectorAll('.shared-send')) old.remove();
-    const noted = current;
-    if (!api || !noted || !noted.last) return;
+    const noted = host.shared;
+    if (!api || host.watching || !noted || !noted.last) return;
     const form = document.createElement('form');
     form.className = 'shared-send';
+    form.noValidate = true;  // the page says what a room is, in the game's language
     const label = document.createElement('label');
     const field = RoomField();
     label.append(T('room') + ' ', field);
@@ -192,7 +192,10 @@ window.TumbarokShared = (function () {
         if (!lists.hidden) ShowLists();
       }
     });
-    box.insertBefore(form, box.lastElementChild);
+    // Above the box's own buttons.
+    const buttons = box.querySelector('button');
+    if (buttons && buttons.parentElement.parentElement === box) box.insertBefore(form, buttons.parentElement);
+    else box.append(form);
     window.dispatchEvent(new Event('resize'));
   }
 
@@ -251,6 +254,7 @@ window.TumbarokShared = (function () {
     heading.textContent = T('listsOf', { room: shownRoom });
     heading.tabIndex = -1;
     const form = document.createElement('form');
+    form.noValidate = true;
     const label = document.createElement('label');
     const field = RoomField();
     label.append(T('room') + ' ', field);

@@ -31,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 burst() { python3 "$root/bench/server/burst.py" "$@"; }
 field() { python3 -c "import json, sys; print(json.loads(sys.argv[1])$2)" "$1"; }
-rss() { awk -v k="$2:" '$1 == k { print $2 / 1024 }' "/proc/$(cat "$work/$1.pid")/status"; }
+rss() { awk -v k="$2:" '$1 == k { printf "%.1f", $2 / 1024 }' "/proc/$(cat "$work/$1.pid")/status"; }
 # The server's own options for a benchmark: no rate limit per address.
 bench_options=(${TMBSERVE_BENCH_OPTIONS:---rate 0})
 
@@ -54,7 +54,7 @@ for level in 1 20; do
   serve_start "sub$n" "$port" "$work/sub$n" "${bench_options[@]}"
   serve_wrap=()
   started+=("sub$n")
-  out=$(burst --servers "http://127.0.0.1:$port" --count $((60 * cores)) --threads $((4 * cores)) --retry-busy \
+  out=$(burst --servers "http://127.0.0.1:$port" --count $((300 * cores)) --threads $((4 * cores)) --retry-busy \
     "$work/level$level/tmbPlast.rec")
   rate=$(field "$out" '["stored_per_second"]')
   printf '  level %2s: %s stored/s, %.1f per core  (%s)\n' "$level" "$rate" "$(echo "$rate / $cores" | bc -l)" "$out"
@@ -95,7 +95,7 @@ for count in 1 3; do
     started+=("pg$count-$i")
     urls+=("http://127.0.0.1:$port")
   done
-  out=$(burst --servers "$(IFS=,; echo "${urls[*]}")" --room "pg$count" --count $((60 * cores * count)) \
+  out=$(burst --servers "$(IFS=,; echo "${urls[*]}")" --room "pg$count" --count $((300 * cores * count)) \
     --threads $((4 * cores * count)) --retry-busy "$work/level1/tmbPlast.rec")
   rate=$(field "$out" '["stored_per_second"]')
   [ -n "$ones" ] || ones=$rate
