@@ -32,6 +32,15 @@ trap cleanup EXIT
 burst() { python3 "$root/bench/server/burst.py" "$@"; }
 field() { python3 -c "import json, sys; print(json.loads(sys.argv[1])$2)" "$1"; }
 rss() { awk -v k="$2:" '$1 == k { printf "%.1f", $2 / 1024 }' "/proc/$(cat "$work/$1.pid")/status"; }
+# CPU seconds the servers named have used so far (user and system).
+cpu() {
+  local total=0 name
+  for name in "$@"; do
+    total=$(awk -v t="$total" -v hz="$(getconf CLK_TCK)" '{ printf "%.3f", t + ($14 + $15) / hz }' \
+      "/proc/$(cat "$work/$name.pid")/stat")
+  done
+  echo "$total"
+}
 # The server's own options for a benchmark: no rate limit per address.
 bench_options=(${TMBSERVE_BENCH_OPTIONS:---rate 0})
 
@@ -54,10 +63,14 @@ for level in 1 20; do
   serve_start "sub$n" "$port" "$work/sub$n" "${bench_options[@]}"
   serve_wrap=()
   started+=("sub$n")
+  before=$(cpu "sub$n")
   out=$(burst --servers "http://127.0.0.1:$port" --count $((300 * cores)) --threads $((4 * cores)) --retry-busy \
     "$work/level$level/tmbPlast.rec")
+  used=$(echo "$(cpu "sub$n") - $before" | bc -l)
   rate=$(field "$out" '["stored_per_second"]')
-  printf '  level %2s: %s stored/s, %.1f per core  (%s)\n' "$level" "$rate" "$(echo "$rate / $cores" | bc -l)" "$out"
+  stored=$(field "$out" '["statuses"].get("201", 0)')
+  printf '  level %2s: %s stored/s, %.1f per core; %.1f per CPU second of the server  (%s)\n' "$level" "$rate" \
+    "$(echo "$rate / $cores" | bc -l)" "$(echo "$stored / $used" | bc -l)" "$out"
   [ "$level" != 20 ] || loaded_rss=$(rss "sub$n" VmHWM)
 done
 
@@ -95,11 +108,17 @@ for count in 1 3; do
     started+=("pg$count-$i")
     urls+=("http://127.0.0.1:$port")
   done
+  names=()
+  for i in $(seq "$count"); do names+=("pg$count-$i"); done
+  before=$(cpu "${names[@]}")
   out=$(burst --servers "$(IFS=,; echo "${urls[*]}")" --room "pg$count" --count $((300 * cores * count)) \
     --threads $((4 * cores * count)) --retry-busy "$work/level1/tmbPlast.rec")
+  used=$(echo "$(cpu "${names[@]}") - $before" | bc -l)
   rate=$(field "$out" '["stored_per_second"]')
+  stored=$(field "$out" '["statuses"].get("201", 0)')
   [ -n "$ones" ] || ones=$rate
-  printf '  %s server(s): %s stored/s, %.2f x one  (%s)\n' "$count" "$rate" "$(echo "$rate / $ones" | bc -l)" "$out"
+  printf '  %s server(s): %s stored/s, %.2f x one; %.1f per CPU second of the servers  (%s)\n' "$count" "$rate" \
+    "$(echo "$rate / $ones" | bc -l)" "$(echo "$stored / $used" | bc -l)" "$out"
   for i in $(seq "$count"); do serve_stop "pg$count-$i"; done
 done
 

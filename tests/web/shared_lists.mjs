@@ -106,6 +106,12 @@ const Scenarios = {
     Check(entry && entry.name === Name && entry.ticketed === true, `stored ticketed under its name: ${JSON.stringify(entry)}`);
     // Sent once: a second send would take a place of its own.
     Check(await page.$eval('#ended .shared-send button[type=submit]', (b) => b.disabled), 'the send button is spent');
+    await Keep(page, 'sent');
+    // The same game again, as a client without a ticket sends it.
+    const bytes = await fetch(`${server.origin}/api/results/${entry.id}/recording`).then((r) => r.arrayBuffer());
+    const again = await fetch(`${server.origin}/api/rooms/class-web/results`,
+      { method: 'POST', body: bytes, headers: { 'Content-Type': 'application/octet-stream' } });
+    Check(again.status === 201, `the recording sent again unticketed: HTTP ${again.status}`);
 
     await page.click(SharedOpen);
     await page.waitForSelector('#shared-lists table', { visible: true, timeout: 10000 });
@@ -115,6 +121,8 @@ const Scenarios = {
       captions: [...s.querySelectorAll('caption')].map((c) => c.textContent),
       headers: [...s.querySelector('thead').querySelectorAll('th')].map((h) => h.scope + ':' + h.textContent),
       name: s.querySelector('tbody td').textContent,
+      second: s.querySelector('tbody tr:nth-child(2) td').textContent,
+      mark: s.querySelector('tbody tr:nth-child(2) abbr.unticketed')?.title,
       markup: s.querySelector('tbody b') !== null,
       rank: s.querySelector('tbody th').textContent,
       link: s.querySelector('tbody a').getAttribute('aria-label'),
@@ -125,6 +133,8 @@ const Scenarios = {
     Check(view.captions.join('|') === 'Addumerix (+)|Subumrix (-)|Mulumerix (x)|Divumerix (:)', `four lists: ${view.captions}`);
     Check(view.headers.join('|') === 'col:Rank|col:Name|col:Score|col:Level|col:Date|col:Game', `column headers: ${view.headers}`);
     Check(view.name === Name && !view.markup, `the name as text, not markup: ${view.name}`);
+    Check(view.second === Name + ' unticketed' && /nothing shows it was played at the real speed/.test(view.mark),
+      `the unticketed entry marked, and why: ${view.second} (${view.mark})`);
     Check(view.rank === '1' && view.link === `Watch ${Name}'s game (1, Addumerix)`, `the entry's watch link: ${view.link}`);
     Check(/\/api\/results\/\d+\/recording$/.test(view.href), `the link is the recording's address: ${view.href}`);
     Check(view.empty.every((t) => t === 'No results yet.'), `the other lists empty: ${view.empty}`);
