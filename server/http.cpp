@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 
 #include "server/submission.hpp"
 
@@ -43,6 +42,30 @@ void Answer(httplib::Response& res, const Reply& reply) {
     }
 }
 
+bool IsLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+// The address a request counts for: behind a reverse proxy on this machine,
+// the one the proxy appended last (those before it are the client's word).
+std::string ClientOf(const httplib::Request& req, bool behindProxy) {
+    if (!behindProxy || !IsLoopback(req.remote_addr) || !req.has_header("X-Forwarded-For")) return req.remote_addr;
+    std::string chain = req.get_header_value("X-Forwarded-For");
+    const auto comma = chain.rfind(',');
+    std::string last = comma == std::string::npos ? chain : chain.substr(comma + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() || last.size() > 64 ? req.remote_addr : last;
+}
+
+// A build's own folder: /b<hex>/...
+bool IsVersioned(const std::string& path) {
+    if (path.size() < 4 || path[0] != '/' || path[1] != 'b') return false;
+    std::size_t i = 2;
+    while (i < path.size() && ((path[i] >= '0' && path[i] <= '9') || (path[i] >= 'a' && path[i] <= 'f'))) ++i;
+    return i > 2 && i < path.size() && path[i] == '/';
+}
+
 bool IsApi(const std::string& path) { return path == "/api" || path.rfind("/api/", 0) == 0; }
 
 }  // namespace
@@ -51,23 +74,27 @@ void Route(httplib::Server& http, Service& service, const HttpOptions& options) 
     http.set_payload_max_length(MaxSubmissionBytes);
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
+    // Headers and body go out in two writes: without this, Nagle and the
+    // peer's delayed ACK hold every answer on a kept-alive connection.
+    http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(1000);
     http.set_keep_alive_timeout(5);
     const int threads = options.Threads;
+    const bool proxy = options.BehindProxy;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
 
     http.Get("/api/health", [&](const httplib::Request&, httplib::Response& res) { Answer(res, service.Health()); });
     http.Get("/api/ready", [&](const httplib::Request&, httplib::Response& res) { Answer(res, service.Ready()); });
-    http.Post("/api/tickets", [&](const httplib::Request& req, httplib::Response& res) {
-        Answer(res, service.NewTicket(req.remote_addr));
+    http.Post("/api/tickets", [&, proxy](const httplib::Request& req, httplib::Response& res) {
+        Answer(res, service.NewTicket(ClientOf(req, proxy)));
     });
     // Any room name reaches the handler, to be refused there as bad_room.
-    http.Post(R"(/api/rooms/([^\n]*)/results)", [&](const httplib::Request& req, httplib::Response& res) {
+    http.Post(R"(/api/rooms/([^\n]*)/results)", [&, proxy](const httplib::Request& req, httplib::Response& res) {
         std::optional<std::string> ticket;
         if (req.has_header("X-Tumbarok-Ticket")) ticket = req.get_header_value("X-Tumbarok-Ticket");
         std::string type = req.get_header_value("Content-Type");
         if (const auto semi = type.find(';'); semi != std::string::npos) type.resize(semi);
-        Answer(res, service.Submit(req.remote_addr, req.matches[1], ticket, type, req.body));
+        Answer(res, service.Submit(ClientOf(req, proxy), req.matches[1], ticket, type, req.body));
     });
     http.Get(R"(/api/rooms/([^\n]*)/lists)", [&](const httplib::Request& req, httplib::Response& res) {
         Answer(res, service.Lists(req.matches[1]));
@@ -105,18 +132,15 @@ void Route(httplib::Server& http, Service& service, const HttpOptions& options) 
         http.set_file_extension_and_mimetype_mapping("mjs", "text/javascript");
         http.set_file_extension_and_mimetype_mapping("rec", "application/octet-stream");
         // A build's own folder never changes; everything else is asked again.
-        static const std::regex versioned(R"(^/b[0-9a-f]+/)");
         http.set_file_request_handler([](const httplib::Request& req, httplib::Response& res) {
-            res.set_header("Cache-Control", std::regex_search(req.path, versioned)
-                                                ? "public, max-age=31536000, immutable"
-                                                : "no-cache");
+            res.set_header("Cache-Control", IsVersioned(req.path) ? "public, max-age=31536000, immutable" : "no-cache");
         });
     } else if (!options.Site.empty()) {
         std::fprintf(stderr, "tmbserve: %s: no such folder; serving the API only\n", options.Site.c_str());
     }
 
-    http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        std::fprintf(stderr, "%s \"%s %s\" %d %zu\n", req.remote_addr.c_str(), LogField(req.method).c_str(),
+    http.set_logger([proxy](const httplib::Request& req, const httplib::Response& res) {
+        std::fprintf(stderr, "%s \"%s %s\" %d %zu\n", LogField(ClientOf(req, proxy)).c_str(), LogField(req.method).c_str(),
                      LogField(req.path).c_str(), res.status, res.body.size());
     });
 }

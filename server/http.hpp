@@ -16,6 +16,7 @@ namespace server {
 struct HttpOptions {
     std::string Site;  // the page's folder; "" or missing: the API only
     int Threads = 64;  // connections served at once
+    bool BehindProxy = false;
 };
 
 // Sets up `http` to answer with `service`; logs one line per request to

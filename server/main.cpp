@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -60,14 +61,19 @@ int Serve(const server::ServeOptions& o) {
 
     const unsigned cores = std::thread::hardware_concurrency();
     const int workers = o.Workers > 0 ? o.Workers : static_cast<int>(cores > 0 ? cores : 1);
+    const int queue = o.Queue >= 0 ? o.Queue : 4 * workers;
     server::HttpOptions http;
+    // Submissions wait for their replay on a connection's thread: enough
+    // threads that a full queue still leaves room for list reads.
+    http.Threads = std::max(64, workers + queue + 32);
     http.Site = o.Site;
+    http.BehindProxy = o.BehindProxy;
     const std::unique_ptr<server::Store> store = OpenStore(o, http.Threads + 4);
     store->Migrate();
 
     server::ServiceOptions options;
     options.Workers = workers;
-    options.Queue = static_cast<std::size_t>(o.Queue >= 0 ? o.Queue : 4 * workers);
+    options.Queue = static_cast<std::size_t>(queue);
     options.RatePerMinute = o.Rate;
     server::Service service(*store, options);
 

@@ -7,7 +7,7 @@ namespace server {
 
 const char* const ServeHelp =
     "Usage: tmbserve [--listen ADDR:PORT] [--data DIR | --database URL] [--site DIR]\n"
-    "                [--workers N] [--queue N] [--rate N]\n"
+    "                [--workers N] [--queue N] [--rate N] [--behind-proxy]\n"
     "       tmbserve remove ID [--data DIR | --database URL]\n"
     "       tmbserve --help | --version\n"
     "The Tumbarok list server: takes recorded games, replays each with the game's\n"
@@ -26,6 +26,8 @@ const char* const ServeHelp =
     "                      beyond them a submission is answered 503 busy\n"
     "  --rate N            tickets and submissions a minute from one address\n"
     "                      (default 60; 0: no limit); beyond, 429\n"
+    "  --behind-proxy      a request from a loopback address (the reverse proxy)\n"
+    "                      counts for the last address of its X-Forwarded-For\n"
     "  --help, -h          this text\n"
     "  --version           the version\n\n"
     "  remove ID           removes result ID from the store and its lists (logged)\n\n"
@@ -88,6 +90,10 @@ ServeOptions ParseServeOptions(std::span<const std::string_view> args) {
         const std::string_view a = args[i];
         if (a == "--help" || a == "-h") return Only(ServeOptions::Task::Help);
         if (a == "--version") return Only(ServeOptions::Task::Version);
+        if (a == "--behind-proxy" && o.Action == ServeOptions::Task::Serve) {
+            o.BehindProxy = true;
+            continue;
+        }
         const bool takesValue = a == "--listen" || a == "--data" || a == "--database" || a == "--site" ||
                                 a == "--workers" || a == "--queue" || a == "--rate";
         if (!takesValue) return Bad("unknown option '" + std::string(a) + "'");

@@ -21,6 +21,7 @@ struct ServeOptions {
     int Workers = 0;  // 0: one per core
     int Queue = -1;   // -1: four per worker
     int Rate = 60;    // tickets and submissions per minute per address
+    bool BehindProxy = false;  // a loopback peer names its client in X-Forwarded-For
     std::int64_t RemoveId = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,14 @@ json Entry(const StoredResult& r, int rank) {
     json e = {{"rank", rank},  {"id", r.Id},       {"name", r.Name},        {"score", r.Score},
               {"level", r.Level}, {"date", r.Date}, {"ticketed", r.Ticketed}};
     return e;
+}
+
+// What the store said goes to the log, not to the client.
+Reply Unavailable(const StoreUnavailable& e) {
+    std::fprintf(stderr, "tmbserve: store: %s\n", e.what());
+    Reply r = Service::Error(503, "store_unavailable", "the store does not answer; try again shortly");
+    r.RetryAfter = 5;
+    return r;
 }
 
 double ThreadCpuMs() {
@@ -105,7 +114,7 @@ Reply Service::NewTicket(const std::string& address) {
     try {
         store_.AddTicket(TicketHash(ticket), Now());
     } catch (const StoreUnavailable& e) {
-        return Error(503, "store_unavailable", e.what());
+        return Unavailable(e);
     }
     return Json(201, {{"ticket", ticket}});
 }
@@ -198,7 +207,7 @@ Reply Service::Submit(const std::string& address, const std::string& room, const
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i].Id == id) rank = static_cast<int>(i) + 1;
     } catch (const StoreUnavailable& e) {
-        if (id == 0) return Error(503, "store_unavailable", e.what());
+        if (id == 0) return Unavailable(e);
     }
     json answerBody = {{"id", id},          {"rank", nullptr},          {"variant", result.Variant},
                        {"level", result.Level}, {"score", result.Score}, {"name", result.Name},
@@ -255,7 +264,7 @@ Reply Service::Lists(const std::string& room) {
     } catch (const StoreUnavailable& e) {
         std::lock_guard lock(cacheMutex_);
         markReadMs_ = -1'000'000;
-        return Error(503, "store_unavailable", e.what());
+        return Unavailable(e);
     }
 }
 
@@ -275,7 +284,7 @@ Reply Service::Result(const std::string& idText) {
         body["variant"] = r->Variant;
         return Json(200, body);
     } catch (const StoreUnavailable& e) {
-        return Error(503, "store_unavailable", e.what());
+        return Unavailable(e);
     }
 }
 
@@ -290,7 +299,7 @@ Reply Service::Recording(const std::string& idText) {
         r.Body.assign(bytes->begin(), bytes->end());
         return r;
     } catch (const StoreUnavailable& e) {
-        return Error(503, "store_unavailable", e.what());
+        return Unavailable(e);
     }
 }
 

@@ -119,7 +119,8 @@ public:
         // Another process on the same file waits for its lock, briefly.
         sqlite3_busy_timeout(db_, 5000);
         Exec(db_, "PRAGMA journal_mode=WAL");
-        Exec(db_, "PRAGMA synchronous=NORMAL");
+        // A result answered as stored survives a crash of the machine too.
+        Exec(db_, "PRAGMA synchronous=FULL");
         Exec(db_, "PRAGMA foreign_keys=ON");
     }
     ~SqliteStore() override { sqlite3_close(db_); }

@@ -183,8 +183,8 @@ window.TumbarokShared = (function () {
       const sentTo = room;
       const answer = await Call('POST', 'rooms/' + sentTo + '/results', noted.last.bytes, headers);
       button.disabled = false;
-      // The server has looked at the ticket: it is not sent again.
-      if (withTicket && answer.status !== 0 && answer.status !== 429 && answer.status < 500) noted.spent = true;
+      // Used, or refused itself: not sent again (a refused game leaves it unused).
+      if (withTicket && (answer.status === 201 || /^ticket_/.test(answer.json.error))) noted.spent = true;
       said.textContent = SendLine(answer, sentTo);
       said.dataset.status = String(answer.status);
       if (answer.status === 201) {

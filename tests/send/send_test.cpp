@@ -132,7 +132,7 @@ TEST(SendAnswers, SayHowTheServerPlacedOrWhyNot) {
          "g.rec: - level 1, score 3: stored in room r, not among its 12 best (unticketed)", true},
         {201, R"({"id":7})", "", NotAServer, "g.rec: the server's answer is not a list server's", false},
         {422, R"({"error":"diverged","message":"the replay left the game at input 12"})", "", Refused,
-         "g.rec: refused by the list server: diverged: the replay left the game at input 12", true},
+         "g.rec: refused by the list server: diverged: the replay left the game at input 12", false},
         {409, R"({"error":"ticket_used"})", "", Refused, "g.rec: refused by the list server: ticket_used", true},
         {503, R"({"error":"busy","message":"queue full"})", "3", Unreachable,
          "g.rec: the list server cannot take it now (busy: queue full); try again in 3 s", false},
@@ -147,7 +147,7 @@ TEST(SendAnswers, SayHowTheServerPlacedOrWhyNot) {
         {0, "", "", Unreachable, "g.rec: no answer from the list server: Connection refused", false},
         // Text from the server reaches a terminal: no escapes through it.
         {422, "{\"error\":\"bad\\u001b[2J\",\"message\":\"a\\u0007b\\u009bc\\nd\"}", "1\x1b[H", Refused,
-         "g.rec: refused by the list server: bad[2J: abcd", true},
+         "g.rec: refused by the list server: bad[2J: abcd", false},
     };
     for (const auto& c : cases) {
         const Answer answer{c.status, c.body, c.retryAfter, c.status == 0 ? "Connection refused" : ""};

@@ -70,6 +70,10 @@ touch -d '-1 minute' "$folder/tmbPlast.rec"
 status=0; out=$(launch --send "$url" 2>"$work/err") || status=$?
 [ "$status" = 0 ] && [[ "$out" == *" (unticketed)" ]] || fail "older game: status $status, $out"
 [ -e "$folder/tmbticket.txt" ] || fail "a ticket was spent on an older game"
+# A game refused for what it is leaves the ticket for the next.
+touch "$work/cut.rec"
+status=0; launch --send "$url" "$work/cut.rec" 2>"$work/err" || status=$?
+[ "$status" = 73 ] && [ -e "$folder/tmbticket.txt" ] || fail "a refused game: status $status, the ticket gone"
 
 # A game that took its time goes with its ticket: this server's clock runs
 # sixty times as fast, so the robot's minute of play has passed there.

@@ -241,8 +241,9 @@ Outcome ReadSendAnswer(std::string_view file, std::string_view room, const Answe
             outcome.line += "; try again in " + wait + " s";
         return outcome;
     }
-    // Any other refusal was a look at the ticket too.
-    outcome.ticketSpent = withTicket;
+    // A refused game leaves its ticket unused, for the next game; a refused
+    // ticket is dropped, so that the game goes again without it.
+    outcome.ticketSpent = withTicket && Text(json, "error").rfind("ticket_", 0) == 0;
     outcome.status = Refused;
     outcome.line = head + "refused by the list server: " + why;
     return outcome;
