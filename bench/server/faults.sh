@@ -38,14 +38,11 @@ games=("$work"/variant?/tmb?last.rec)
 
 # Every id in FILE answers with its result and its recording; prints the count.
 check_answered() {
-  local url=$1 file=$2 id missing=0 seen=0
-  while read -r id; do
-    seen=$((seen + 1))
-    [ "$(code "$url/api/results/$id")" = 200 ] || { missing=$((missing + 1)); continue; }
-    [ "$(code "$url/api/results/$id/recording")" = 200 ] && [ -s "$work/body" ] || missing=$((missing + 1))
-  done <"$file"
-  [ "$missing" = 0 ] || fail "$missing of $seen results answered as stored are missing or have no recording"
-  echo "$seen"
+  local report
+  report=$(python3 "$root/bench/server/check.py" "$1" "$2")
+  python3 -c 'import json, sys; r = json.loads(sys.argv[1]); sys.exit(1 if r["answered_missing"] else 0)' "$report" ||
+    fail "results answered as stored are missing or have no recording: $report"
+  python3 -c 'import json, sys; print(json.loads(sys.argv[1])["answered"])' "$report"
 }
 # Every entry of a room's lists has its recording: nothing half-stored.
 check_lists() {
@@ -65,10 +62,10 @@ run_kill() {
   serve_start kill "$port" "$work/kill" "${bench_options[@]}"
   started+=(kill)
   : >"$work/answered"
-  burst --servers "$url" --room kill --count 2000 --threads 16 --retry-busy --answered "$work/answered" "${games[@]}" \
+  burst --servers "$url" --room kill --count 100000 --threads 16 --retry-busy --answered "$work/answered" "${games[@]}" \
     >"$work/burst.json" &
   local sender=$!
-  sleep 1.5
+  sleep 1
   kill -KILL "$(cat "$work/kill.pid")"
   wait "$sender" || true
   rm -f "$work/kill.pid"
@@ -76,17 +73,12 @@ run_kill() {
   serve_start kill "$port" "$work/kill" "${bench_options[@]}"
   answered=$(check_answered "$url" "$work/answered")
   # Beyond those answered: each id up to past the last is whole or absent.
-  local top id whole=0 absent=0
+  local top scan
   top=$(sort -n "$work/answered" | tail -n 1)
-  for id in $(seq 1 $((top + 64))); do
-    case "$(code "$url/api/results/$id")" in
-    200) [ "$(code "$url/api/results/$id/recording")" = 200 ] || fail "result $id stored without its recording"
-      whole=$((whole + 1)) ;;
-    404) absent=$((absent + 1)) ;;
-    *) fail "result $id: HTTP $(cat "$work/body")" ;;
-    esac
-  done
-  echo "kill: $answered results answered as stored before SIGKILL ($out); after the restart all $answered there with their recordings; ids 1-$((top + 64)): $whole whole ($((whole - answered)) stored but not answered before the kill), $absent absent, none half-stored; $(check_lists "$url" kill) listed entries whole"
+  scan=$(python3 "$root/bench/server/check.py" "$url" /dev/null --scan $((top + 64)))
+  python3 -c 'import json, sys; sys.exit(0 if set(json.loads(sys.argv[1])["scan"]) <= {"whole", "absent"} else 1)' "$scan" ||
+    fail "half-stored results after the kill: $scan"
+  echo "kill: $answered results answered as stored before SIGKILL ($out); after the restart all $answered there with their recordings; ids 1-$((top + 64)): $scan, none half-stored; $(check_lists "$url" kill) listed entries whole"
   serve_stop kill
 }
 
@@ -97,7 +89,8 @@ run_postgres() {
   serve_start pgserve "$port" "" --database "$(pg_url "$pg_port")" "${bench_options[@]}"
   started+=(pgserve)
   : >"$work/answered"
-  burst --servers "$url" --room pg --count 600 --threads 8 --answered "$work/answered" "${games[@]}" >"$work/burst.json" &
+  # Long enough to go on through the stop and the start.
+  burst --servers "$url" --room pg --count 30000 --threads 8 --answered "$work/answered" "${games[@]}" >"$work/burst.json" &
   local sender=$!
   sleep 1
   pg_stop "$work/pg" fast
