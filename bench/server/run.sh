@@ -7,6 +7,8 @@
 # an idle and of a loaded server.
 # Usage: bench/server/run.sh [BUILD-DIR]   (default build)
 #   CORES=N      cores a server gets for the per-core figure (default 2)
+#   PG_CORES=N   cores each server gets on PostgreSQL (default 1)
+#   SUBMIT_SECONDS=S  length of each submission run (default 10)
 #   SECONDS_=S   length of each wrk run (default 10)
 set -euo pipefail
 case "${1:-}" in -h | --help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
@@ -14,6 +16,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 TMBSERVE=${TMBSERVE:-$build/server/tmbserve}
 cores=${CORES:-2}
+pg_cores=${PG_CORES:-1}
+submit_seconds=${SUBMIT_SECONDS:-10}
 wrk_seconds=${SECONDS_:-10}
 . "$root/tests/server_clients/servers.sh"
 for tool in wrk taskset curl python3; do
@@ -42,7 +46,19 @@ cpu() {
   echo "$total"
 }
 # The server's own options for a benchmark: no rate limit per address.
-bench_options=(${TMBSERVE_BENCH_OPTIONS:---rate 0})
+bench_options=(${TMBSERVE_BENCH_OPTIONS:---rate 0 --queue 256})
+# submit SECONDS CONNECTIONS RECORDING URL...: wrk posting RECORDING to each
+# server at once; one JSON line per server.
+submit() {
+  local seconds=$1 connections=$2 recording=$3 url
+  shift 3
+  for url in "$@"; do
+    TMB_RECORDING=$recording wrk -t2 -c"$connections" -d"${seconds}s" -s "$root/bench/server/submit.lua" \
+      "$url/api/rooms/bench/results" | tail -n 1 &
+  done
+  wait
+}
+sum() { python3 -c 'import json, sys; print(round(sum(json.loads(l)["stored_per_second"] for l in sys.stdin if l.strip()), 1))'; }
 
 echo "Machine: $(nproc) cores, $(uname -r); server $("$TMBSERVE" --version | head -1)"
 
@@ -60,17 +76,15 @@ for level in 1 20; do
   n=$((n + 1))
   port=$(free_port)
   serve_wrap=(taskset -c "0-$((cores - 1))")
-  serve_start "sub$n" "$port" "$work/sub$n" "${bench_options[@]}"
+  serve_start "sub$n" "$port" "$work/sub$n" "${bench_options[@]}" --workers "$cores"
   serve_wrap=()
   started+=("sub$n")
   before=$(cpu "sub$n")
-  out=$(burst --servers "http://127.0.0.1:$port" --count $((300 * cores)) --threads $((4 * cores)) --retry-busy \
-    "$work/level$level/tmbPlast.rec")
+  out=$(submit "$submit_seconds" $((4 * cores)) "$work/level$level/tmbPlast.rec" "http://127.0.0.1:$port")
   used=$(echo "$(cpu "sub$n") - $before" | bc -l)
-  rate=$(field "$out" '["stored_per_second"]')
-  stored=$(field "$out" '["statuses"].get("201", 0)')
+  rate=$(echo "$out" | sum)
   printf '  level %2s: %s stored/s, %.1f per core; %.1f per CPU second of the server  (%s)\n' "$level" "$rate" \
-    "$(echo "$rate / $cores" | bc -l)" "$(echo "$stored / $used" | bc -l)" "$out"
+    "$(echo "$rate / $cores" | bc -l)" "$(echo "$rate * $submit_seconds / $used" | bc -l)" "$out"
   [ "$level" != 20 ] || loaded_rss=$(rss "sub$n" VmHWM)
 done
 
@@ -93,7 +107,7 @@ echo "  $reqs reads/s, p50 $p50, p99 $p99 ($errors)"
 reads_rss=$(rss reads VmHWM)
 
 echo
-echo "Submissions on one PostgreSQL, each server on $cores cores:"
+echo "Submissions of the level 20 game on one PostgreSQL, each server on $pg_cores core(s):"
 pg_port=$(free_port)
 pg_start "$work/pg" "$pg_port"
 ones=
@@ -101,9 +115,9 @@ for count in 1 3; do
   urls=()
   for i in $(seq "$count"); do
     port=$(free_port)
-    first=$((i * cores))
-    serve_wrap=(taskset -c "$first-$((first + cores - 1))")
-    serve_start "pg$count-$i" "$port" "" --database "$(pg_url "$pg_port")" "${bench_options[@]}"
+    first=$((i * pg_cores))
+    serve_wrap=(taskset -c "$first-$((first + pg_cores - 1))")
+    serve_start "pg$count-$i" "$port" "" --database "$(pg_url "$pg_port")" "${bench_options[@]}" --workers "$pg_cores"
     serve_wrap=()
     started+=("pg$count-$i")
     urls+=("http://127.0.0.1:$port")
@@ -111,14 +125,12 @@ for count in 1 3; do
   names=()
   for i in $(seq "$count"); do names+=("pg$count-$i"); done
   before=$(cpu "${names[@]}")
-  out=$(burst --servers "$(IFS=,; echo "${urls[*]}")" --room "pg$count" --count $((300 * cores * count)) \
-    --threads $((4 * cores * count)) --retry-busy "$work/level1/tmbPlast.rec")
+  out=$(submit "$submit_seconds" $((4 * pg_cores)) "$work/level20/tmbPlast.rec" "${urls[@]}")
   used=$(echo "$(cpu "${names[@]}") - $before" | bc -l)
-  rate=$(field "$out" '["stored_per_second"]')
-  stored=$(field "$out" '["statuses"].get("201", 0)')
+  rate=$(echo "$out" | sum)
   [ -n "$ones" ] || ones=$rate
-  printf '  %s server(s): %s stored/s, %.2f x one; %.1f per CPU second of the servers  (%s)\n' "$count" "$rate" \
-    "$(echo "$rate / $ones" | bc -l)" "$(echo "$stored / $used" | bc -l)" "$out"
+  printf '  %s server(s): %s stored/s, %.2f x one; %.1f per CPU second of the servers\n%s\n' "$count" "$rate" \
+    "$(echo "$rate / $ones" | bc -l)" "$(echo "$rate * $submit_seconds / $used" | bc -l)" "$(echo "$out" | sed 's/^/    /')"
   for i in $(seq "$count"); do serve_stop "pg$count-$i"; done
 done
 
