@@ -10,7 +10,7 @@ here=$(dirname "$(readlink -f "$0")")
 . "$here/servers.sh"
 work=$(mktemp -d /tmp/tmbsendXXXXXX)
 chmod 755 "$work"
-trap 'serve_stop a; serve_stop fast; serve_stop plain; rm -rf "$work"' EXIT
+trap 'serve_stop a; serve_stop fast; serve_stop plain; [ -z "${TMB_KEEP:-}" ] || cp -r "$work" "$TMB_KEEP"; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The launcher as installed: tmbsend beside it.
@@ -82,7 +82,8 @@ status=0; launch --send "$url" "$work/cut.rec" 2>"$work/err" || status=$?
 faked=$(dpkg -L libfaketime 2>/dev/null | grep -m1 '/libfaketimeMT\.so\.1$' || true)
 if [ -n "$faked" ]; then
   fast=$(free_port)
-  serve_wrap=(env LD_PRELOAD="$faked" FAKETIME='+0 x60')
+  # (A sanitised server lets the library go before its own runtime.)
+  serve_wrap=(env LD_PRELOAD="$faked" FAKETIME='+0 x60' ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
   serve_start fast "$fast" "$work/data-fast"
   serve_wrap=()
   launch --server "http://127.0.0.1:$fast" >/dev/null 2>&1 || true
