@@ -56,12 +56,17 @@ status=0; launch --send "$url" "$work/cut.rec" 2>"$work/err" || status=$?
 # minute in far less real time, which the ticket shows.
 launch --server "$url" >/dev/null 2>&1 || true
 [ -s "$folder/tmbticket.txt" ] || fail "no ticket kept"
+# A result typed into the list file by hand: the game finds it there, and
+# the recording carries it, but only the game played is a result.
+printf '\017\047' | dd of="$folder/tmbPfile.dat" bs=1 seek=260 conv=notrunc status=none
 play Bob
 status=0; launch --send "$url" 2>"$work/err" || status=$?
 [ "$status" = 73 ] && grep -q "ticket_too_young" "$work/err" || fail "fast game: status $status, $(cat "$work/err")"
 [ ! -e "$folder/tmbticket.txt" ] || fail "the spent ticket is kept"
 status=0; out=$(launch --send "$url" 2>"$work/err") || status=$?
 [ "$status" = 0 ] && [[ "$out" == *"(Bob): rank "*" (unticketed)" ]] || fail "again: status $status, $out"
+scores=$(curl -fsS "$url/api/rooms/world/lists" | python3 -c 'import json, sys; print(sorted(e["score"] for l in json.load(sys.stdin)["lists"] for e in l["entries"]))')
+[[ "$scores" != *9999* ]] || fail "a score typed into the list file reached the shared list: $scores"
 
 # A game recorded before the ticket was taken goes without it; the ticket
 # waits for the next game.
