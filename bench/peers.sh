@@ -7,7 +7,7 @@
 # here if missing (apt-get), never elsewhere.
 # Usage: bench/peers.sh <build dir>
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 
 packages=(bastet vitetris)
 

@@ -27,7 +27,7 @@
 # sound card. BENCH_ROUNDS (default 3) repeats the whole run.
 # Then the peer games (bench/peers.sh) are measured the same way in the same run.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-bench}"

@@ -8,7 +8,7 @@
 # Exit status 0 when every target ran its time without a finding.
 # Usage: fuzz/run.sh
 set -eu
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")

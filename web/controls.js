@@ -1,39 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the page puts around the picture: the PC's key codes, the on-screen
-// keys for a player without a keyboard, the system keyboard for a name,
+// What the page puts around the picture: the browser's keys as the PC's,
+// the on-screen keys for a player without a keyboard (offering what the
+// program says the screen reads), the system keyboard for a name,
 // swipes and taps on the picture, the layout for any viewport, full screen,
 // the page's language and the way out of the picture by keyboard.
 'use strict';
 
 window.TumbarokControls = (function () {
-  // Key events as the browser machine takes them (platform/hosts/browser/page.hpp).
-  const ExtendedKey = 0x200000;
-  const HoldKey = 0x300000;
-
-  // The PC's keys by their PC names: mirrors platform/seam/pc_keys.hpp (the scan
-  // codes of the keys without a character and the control codes).
-  //   name       KeyboardEvent.key   scan code | control code | hold
-  const PcKeys = [
-    ['F1', 'F1', { scan: 59 }], ['F2', 'F2', { scan: 60 }], ['F3', 'F3', { scan: 61 }],
-    ['F4', 'F4', { scan: 62 }], ['F5', 'F5', { scan: 63 }], ['F6', 'F6', { scan: 64 }],
-    ['F7', 'F7', { scan: 65 }], ['F8', 'F8', { scan: 66 }], ['F9', 'F9', { scan: 67 }],
-    ['F10', 'F10', { scan: 68 }],
-    ['Home', 'Home', { scan: 71 }], ['Up', 'ArrowUp', { scan: 72 }], ['PgUp', 'PageUp', { scan: 73 }],
-    ['Left', 'ArrowLeft', { scan: 75 }], ['Right', 'ArrowRight', { scan: 77 }], ['End', 'End', { scan: 79 }],
-    ['Down', 'ArrowDown', { scan: 80 }], ['PgDn', 'PageDown', { scan: 81 }], ['Ins', 'Insert', { scan: 82 }],
-    ['Del', 'Delete', { scan: 83 }],
-    ['Enter', 'Enter', { code: 13 }], ['Esc', 'Escape', { code: 27 }], ['Backspace', 'Backspace', { code: 8 }],
-    ['Tab', 'Tab', { code: 9 }],
-    ['Pause', 'Pause', { hold: true }],
-  ];
-  const EventOf = (what) => (what.hold ? HoldKey : what.scan !== undefined ? ExtendedKey + what.scan : what.code);
-  const ByBrowserKey = new Map(PcKeys.map(([, key, what]) => [key, EventOf(what)]));
-  const ByName = new Map(PcKeys.map(([name, , what]) => [name, EventOf(what)]));
-  // The character keys on the on-screen pad send what the PC key sends
-  // unshifted.
-  for (const digit of '0123456789') ByName.set(digit, digit.charCodeAt(0));
-  ByName.set('X', 'x'.charCodeAt(0));
-  ByName.set('Space', 32);
+  // The PC's keys by their names, with the browser's key for each and the
+  // key event the machine takes: from the programs' own table (shared.js).
+  const { ExtendedKey, HoldKey, Keys, Languages } = window.TumbarokShared;
+  const ByBrowserKey = new Map(Keys.filter(([, key]) => key !== '').map(([, key, event]) => [key, event]));
+  const ByName = new Map(Keys.map(([name, , event]) => [name, event]));
 
   // A key event as the machine's number, or null when it is no PC key.
   function KeyNumber(e) {
@@ -52,29 +30,13 @@ window.TumbarokControls = (function () {
   // they give the game nothing (with Shift, say).
   const KeptFromBrowser = new Set(ByBrowserKey.keys());
 
-  // What each screen reads (platform::ScreenKind's order), what a tap on the
-  // picture does there, and whether it takes typed characters.
-  const Digits = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0'];
-  const Screens = [
-    { name: 'title', keys: ['Enter', 'F2', 'Esc'], tap: 'Enter' },
-    { name: 'menu', keys: ['Up', 'Down', 'Enter', '1', '2', '3', '4', 'F1', 'F2', 'F3', 'X'], tap: 'Enter' },
-    { name: 'info', keys: ['PgUp', 'PgDn', 'Esc'] },
-    { name: 'level-choice', keys: [...Digits, 'Backspace', 'Enter', 'Esc'] },
-    { name: 'play', keys: ['Left', 'Down', 'Right', 'Esc', 'Pause'], swipes: true },
-    { name: 'name-entry', keys: ['Backspace', 'Enter', 'Esc'], typing: true },
-    { name: 'any-key', keys: ['Enter'], tap: 'Enter' },
-    { name: 'reset-menu', keys: ['1', '2', '3', '4', '9', 'Esc'] },
-  ];
-  // A replay reads the viewer's keys, whatever the recorded screen read:
-  // Esc stops, Space pauses, Right and Left change the speed
-  // (platform/replay/replay_machine.hpp).
-  const ReplayScreen = { name: 'replay', keys: ['Left', 'Right', 'Esc', 'Space'], tap: 'Space' };
-  const Languages = { 1: 'nl', 2: 'es', 3: 'en', 4: 'de', 5: 'fy' };
-
   // The arrows stand as a cross on a pad of their own; the rest in a grid.
   const PadPlaces = { Up: [1, 2], PgUp: [1, 3], Left: [2, 1], Right: [2, 3], Down: [3, 2], PgDn: [3, 3] };
   const PadLabels = { Up: '\u25b2', Down: '\u25bc', Left: '\u25c0', Right: '\u25b6' };
-  const ActionOrder = ['Enter', 'Esc', 'Space', 'F1', 'F2', 'F3', 'X', ...Digits, 'Backspace', 'Pause'];
+  // The other keys in this order; a name the page has no place for still
+  // gets a key of its own, at the end.
+  const ActionOrder = ['Enter', 'Esc', 'Space', 'F1', 'F2', 'F3', 'X', '1', '2', '3', '4', '5', '6', '7', '8', '9',
+    '0', 'Backspace', 'Pause'];
   const KeySize = 48;   // CSS px: a thumb's width, the smallest a key gets
   const KeyGap = 6;
   const PadNeed = 3 * KeySize + 4 * KeyGap;
@@ -91,8 +53,9 @@ window.TumbarokControls = (function () {
   };
   const buttons = new Map();
   let send = () => {};      // set by the page: hands a key event to the running program
+  // What the screen on show reads, as the program says ({ name, keys, tap,
+  // swipes, typing }), or null.
   let screen = null;
-  let replay = false;
   let touchMode = window.matchMedia('(pointer: coarse)').matches;
 
   function MakeButtons() {
@@ -103,6 +66,8 @@ window.TumbarokControls = (function () {
       page.pad.appendChild(b);
     }
     for (const name of ActionOrder) page.actions.appendChild(MakeButton(name, name));
+    for (const name of ByName.keys())
+      if (!buttons.has(name)) page.actions.appendChild(MakeButton(name, name));
   }
 
   function MakeButton(name, label) {
@@ -121,11 +86,13 @@ window.TumbarokControls = (function () {
     return b;
   }
 
-  // The program tells which screen is on show and in which language.
-  function Showing(kind, language) {
+  // The program tells which screen is on show, what it reads, and in which
+  // language; null: none (a run starting or ended).
+  function Showing(next, language) {
     if (Languages[language]) document.documentElement.lang = Languages[language];
-    const next = replay ? ReplayScreen : Screens[kind] || null;
-    if (next === screen) return;
+    const same = (a, b) => a === b || (a && b && a.name === b.name && a.keys.join() === b.keys.join() &&
+      a.tap === b.tap && a.swipes === b.swipes && a.typing === b.typing);
+    if (same(next, screen)) return;
     screen = next;
     document.body.dataset.screen = screen ? screen.name : '';
     OfferKeys();
@@ -152,14 +119,6 @@ window.TumbarokControls = (function () {
     page.pad.hidden = ![...offered].some((name) => name in PadPlaces);
     page.typing.hidden = !(touchMode && screen && screen.typing);
     Layout();
-  }
-
-  // The page watches a recorded game (on) or runs a program (off).
-  function SetReplay(on) {
-    replay = on;
-    screen = on ? ReplayScreen : null;
-    document.body.dataset.screen = screen ? screen.name : '';
-    OfferKeys();
   }
 
   function SetTouchMode(on) {
@@ -331,7 +290,6 @@ window.TumbarokControls = (function () {
     OfferKeys,
     LeavePicture,
     SetTouchMode,
-    SetReplay,
     Layout,
     set send(f) { send = f; },
     get touchMode() { return touchMode; },

@@ -6,13 +6,13 @@
 // answer, and shows none of it.
 //
 // The page calls, for a run of the game (not a replay):
-//   TumbarokShared.RunStarted(host)  as it starts: a ticket, and the last
+//   TumbarokSharedLists.RunStarted(host)  as it starts: a ticket, and the last
 //                                    games the run stores are noted
-//   TumbarokShared.Ended(host, box)  as it ends: the offer to send, in `box`
+//   TumbarokSharedLists.Ended(host, box)  as it ends: the offer to send, in `box`
 // and gives TumbarokPage.Watch({ name, bytes }) to play a recording.
 'use strict';
 
-window.TumbarokShared = (function () {
+window.TumbarokSharedLists = (function () {
   const LastGame = /^tmb[pmkd]last\.rec$/i;
   const Room = /^[a-z0-9-]{1,32}$/;
   const RoomKey = 'tumbarok-room';

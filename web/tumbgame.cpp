@@ -10,10 +10,10 @@
 #include "game/flow/program.hpp"
 #include "game/replay/recorder.hpp"
 #include "game/replay/watch.hpp"
-#include "platform/hosts/browser/browser_machine.hpp"
 #include "platform/files/files.hpp"
+#include "platform/hosts/browser/browser_machine.hpp"
+#include "platform/hosts/browser/stored_files.hpp"
 #include "web/seed.hpp"
-#include "web/stored_files.hpp"
 
 namespace {
 
@@ -57,11 +57,12 @@ std::string watched;
             std::fprintf(stderr, "%s: diverged: %s\n", watched.c_str(), result.Diverged.c_str());
             std::exit(replay::DivergedStatus);
         }
-        // The page shows this line; the last screen stays until a key.
+        // The page shows this line; the last screen stays until a key, any
+        // of the viewer's.
         std::printf("%s: %s, %u inputs: as recorded\n", watched.c_str(),
                     replay::DescribeResult(recording.Variant, result.Level, result.Score).c_str(), result.Inputs);
         std::fflush(stdout);
-        pc.Showing(platform::ScreenKind::AnyKey, recording.Language);
+        pc.Showing(platform::ScreenKind::Replay, recording.Language);
         if (pc.ReadKey() == 0) pc.ReadKey();
     }
     std::exit(0);
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) Watch(argv[2]);
     {
         platform::BrowserMachine pc;
-        web::KeepFilesInBrowserStorage();
+        platform::browser::KeepFilesInBrowserStorage();
         web::SeedWorkingFolder();
         static game::ProgramState state;
         static replay::Recorder recorder;

@@ -11,7 +11,7 @@
 # more save runs with the leftovers made two minutes old: what is left after
 # it is what nothing ever removes.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build}"

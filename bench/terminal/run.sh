@@ -3,7 +3,7 @@
 # Figures of the terminal front end, in an 80 x 25 tmux pane.
 # Usage: bench/terminal/run.sh <build dir>
 set -eu
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 bench="$(cd "$1" && pwd)/bench/terminal/term_bench"
 session="tmb-term-bench-$$"
 # A tmux server of our own, never the user's.

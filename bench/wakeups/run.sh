@@ -18,7 +18,7 @@
 # the clock is set back 60 s, and forward 3600 s.
 # Each figure is the median of BENCH_ROUNDS (3) rounds.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"

@@ -8,7 +8,9 @@
 // whole browser (every process and thread of Chromium), against a static
 // page in the same browser and run:
 //   CPU         share of one core
-//   wake-ups    context switches per second, all threads
+//   wake-ups    voluntary context switches per second (a thread going to
+//               sleep and woken again), all threads; a switch forced on a
+//               running thread is no wake-up
 //   pictures    pictures the page drew per second, and the display's frames
 //               per second (requestAnimationFrame) for comparison
 // States: a static page, a page that only changes a canvas 16 times a
@@ -63,7 +65,7 @@ function Sample(browserPid) {
         const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
         ticks += Number(fields[11]) + Number(fields[12]); // utime + stime
         const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
-        for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) switches += Number(m[1]);
+        for (const m of status.matchAll(/^voluntary_ctxt_switches:\s+(\d+)/gm)) switches += Number(m[1]);
       } catch (e) {
         // a thread that ended meanwhile
       }

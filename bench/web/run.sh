@@ -3,7 +3,7 @@
 # Builds the page (scripts/web --build-only) and prints its figures.
 # Usage: bench/web/run.sh      (BENCH_SECONDS: length of each CPU sample)
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 "$here/scripts/web" --build-only >/dev/null
 exec node "$here/bench/web/run.mjs" "$here/build-web/site"

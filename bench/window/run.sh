@@ -5,7 +5,7 @@
 # BENCH_SECONDS (default 20) is the length of each CPU sample. Sound goes to
 # SDL's dummy audio driver, which keeps real time like a sound card.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build-bench}"

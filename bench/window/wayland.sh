@@ -5,9 +5,11 @@
 # Wayland is Debian's weston nested in a private Xvfb (its X11 back end, so
 # xdotool's keys reach it); X11 is a second private Xvfb. Each sample is
 # BENCH_SECONDS (default 10) of the main menu, CPU and wake-ups summed over
-# all the program's threads from /proc/<pid>/task/*/schedstat.
+# all the program's threads from /proc/<pid>/task/*/schedstat. With
+# BENCH_SHOTS=DIR the two X servers' screens as measured are kept there
+# (x11.png, wayland.png: ImageMagick's import), to see that both show the menu.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 seconds=${BENCH_SECONDS:-10}
@@ -26,11 +28,16 @@ trap cleanup EXIT
 "$build/tools/seed/tmbseed" "$work/game" >/dev/null
 mkdir -m 700 "$work/run"
 
-xvfb() { # <display file>: starts an Xvfb, prints its display
+xvfb() { # <display file>: starts an Xvfb and sets display to it
+  # Not in a $(...): its pid must reach the cleanup's list.
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1" </dev/null >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$1" ] && break; sleep 0.1; done
-  echo ":$(head -1 "$1")"
+  display=":$(head -1 "$1")"
+}
+shot() { # <display> <name>
+  [ -n "${BENCH_SHOTS:-}" ] || return 0
+  mkdir -p "$BENCH_SHOTS" && DISPLAY="$1" import -window root "$BENCH_SHOTS/$2.png"
 }
 usage() { # <pid>: CPU % of a core and wake-ups/s over $seconds
   sum() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1; s += $3} END {printf "%.0f %.0f\n", n, s}'; }
@@ -42,7 +49,7 @@ usage() { # <pid>: CPU % of a core and wake-ups/s over $seconds
     'BEGIN {printf "CPU %.2f %% of a core, %.0f wake-ups/s, %d threads\n", n / t * 100, s / (t / 1e9), th}'
 }
 
-x11=$(xvfb "$work/x11")
+xvfb "$work/x11"; x11=$display
 (cd "$work/game" && exec env -u WAYLAND_DISPLAY DISPLAY="$x11" SDL_AUDIODRIVER=dummy "$build/game/tumbgame" --window) \
   </dev/null >/dev/null 2>&1 &
 game=$!
@@ -51,10 +58,11 @@ window=$(DISPLAY="$x11" timeout 10 xdotool search --sync --name '^Tumbarok$' | h
 sleep 2
 DISPLAY="$x11" xdotool windowfocus --sync "$window" key Return
 sleep 5
+shot "$x11" x11
 echo "X11 (Xvfb $x11), main menu:         $(usage "$game")"
 kill "$game"
 
-nest=$(xvfb "$work/nest")
+xvfb "$work/nest"; nest=$display
 XDG_RUNTIME_DIR="$work/run" DISPLAY="$nest" weston --backend=x11-backend.so --socket=bench-wl \
   --width=1200 --height=900 --idle-time=0 </dev/null >"$work/weston.log" 2>&1 &
 pids+=($!)
@@ -64,7 +72,10 @@ for _ in $(seq 50); do [ -S "$work/run/bench-wl" ] && break; sleep 0.1; done
 game=$!
 pids+=($game)
 sleep 3
-# weston places the window in its middle; a click there gives it the keyboard.
-DISPLAY="$nest" xdotool mousemove 600 450 click 1 key Return
+# weston gives a new window the keyboard itself; no click (a click before the
+# pointer has reached weston lands on its panel's terminal launcher).
+output=$(DISPLAY="$nest" timeout 10 xdotool search --sync --class weston | head -1)
+DISPLAY="$nest" xdotool windowfocus --sync "$output" key Return
 sleep 5
+shot "$nest" wayland
 echo "Wayland (weston in Xvfb), main menu: $(usage "$game")"

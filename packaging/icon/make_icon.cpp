@@ -104,6 +104,10 @@ packaging::Picture Draw(int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs("usage: tmbicon <folder> | tmbicon --rgba <size> <file>\n", stdout);
+        return 0;
+    }
     if (argc == 4 && std::string(argv[1]) == "--rgba") {
         const packaging::Picture picture = Draw(std::atoi(argv[2]));
         std::ofstream out(argv[3], std::ios::binary);

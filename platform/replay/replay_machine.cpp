@@ -27,6 +27,7 @@ ReplayMachine::ReplayMachine(Machine& behind, std::span<const std::uint8_t> tape
     : Machine(&behind), behind_(behind), reader_(tape), pace_(pace) {
     hasNext_ = reader_.Next(next_);
     Anchor(0);
+    behind_.ReplayView(false, speedEighths_);
 }
 
 void ReplayMachine::End(ReplayEnd end, const std::string& what) {
@@ -125,27 +126,33 @@ void ReplayMachine::ViewerKey(std::uint8_t code) {
     }
     if (code != 0) return;
     const std::uint8_t scan = behind_.ReadKey();
-    int eighths = speedEighths_;
-    if (scan == ScanCode::Right) eighths = std::min(FastestEighths, eighths * 2);
-    if (scan == ScanCode::Left) eighths = std::max(SlowestEighths, eighths / 2);
-    if (eighths == speedEighths_) return;
-    Anchor(std::min(posMs_, RecordedNow()));
-    speedEighths_ = eighths;
+    const int before = speedEighths_;
+    const std::int64_t at = std::min(posMs_, RecordedNow());
+    Faster(scan);
+    if (speedEighths_ != before) Anchor(at);
+}
+
+// Right doubles the speed, Left halves it; the machine behind is told.
+void ReplayMachine::Faster(std::uint8_t scan) {
+    const int before = speedEighths_;
+    if (scan == ScanCode::Right) speedEighths_ = std::min(FastestEighths, speedEighths_ * 2);
+    if (scan == ScanCode::Left) speedEighths_ = std::max(SlowestEighths, speedEighths_ / 2);
+    if (speedEighths_ != before) behind_.ReplayView(paused_, speedEighths_);
 }
 
 void ReplayMachine::PauseUntilSpace() {
     const std::int64_t at = std::min(posMs_, RecordedNow());
     behind_.NoSound();
+    paused_ = true;
+    behind_.ReplayView(paused_, speedEighths_);
     for (;;) {
         const std::uint8_t code = behind_.ReadKey();  // sleeps until a key
         if (code == ' ') break;
         if (code == ControlCode::Esc) End(ReplayEnd::Stopped, "stopped");
-        if (code == 0) {
-            const std::uint8_t scan = behind_.ReadKey();
-            if (scan == ScanCode::Right) speedEighths_ = std::min(FastestEighths, speedEighths_ * 2);
-            if (scan == ScanCode::Left) speedEighths_ = std::max(SlowestEighths, speedEighths_ / 2);
-        }
+        if (code == 0) Faster(behind_.ReadKey());
     }
+    paused_ = false;
+    behind_.ReplayView(paused_, speedEighths_);
     if (soundingHz_ != 0) behind_.Sound(soundingHz_);
     Anchor(at);
 }

@@ -52,7 +52,8 @@ public:
     void SetEnlargeRequest(EnlargeRequestSource source, const void* context) override {
         behind_.SetEnlargeRequest(source, context);
     }
-    void Showing(ScreenKind screen, std::uint8_t language) override { behind_.Showing(screen, language); }
+    // The viewer's keys are read, whatever the recorded screen read.
+    void Showing(ScreenKind, std::uint8_t language) override { behind_.Showing(ScreenKind::Replay, language); }
 
     // The game is over: every input must have been taken (else diverged).
     void Finish();
@@ -70,6 +71,7 @@ private:
     void TakeViewerKeys();
     void ViewerKey(std::uint8_t code);
     void PauseUntilSpace();
+    void Faster(std::uint8_t scan);
     std::int64_t RecordedNow();
     void Anchor(std::int64_t recordedMs);
 
@@ -84,6 +86,7 @@ private:
     std::int64_t anchorHostMs_ = 0;
     std::int64_t anchorRecMs_ = 0;
     int speedEighths_ = 8;
+    bool paused_ = false;
     std::uint16_t soundingHz_ = 0;
 };
 

@@ -64,8 +64,9 @@ private:
 };
 
 // Which keys the screen on show reads, for a front end that offers keys of
-// its own (the page's on-screen keys).
-enum class ScreenKind : std::uint8_t { Title, Menu, Info, LevelChoice, Play, NameEntry, AnyKey, ResetMenu };
+// its own (the page's on-screen keys). Replay: a recorded game watched,
+// which reads the viewer's keys whatever the recorded screen read.
+enum class ScreenKind : std::uint8_t { Title, Menu, Info, LevelChoice, Play, NameEntry, AnyKey, ResetMenu, Replay };
 
 class Machine {
 public:
@@ -110,6 +111,9 @@ public:
 
     // A screen that reads `screen`'s keys is on show, in `language`.
     virtual void Showing(ScreenKind /*screen*/, std::uint8_t /*language*/) {}
+    // A watched replay is paused, or goes at speedEighths / 8 of the recorded
+    // speed, for a front end that shows the viewer where it stands.
+    virtual void ReplayView(bool /*paused*/, int /*speedEighths*/) {}
 
     // Milliseconds on a clock that only goes forward, for pacing a replay
     // like the game it records. Not for the game: its time is GetTime's.

@@ -34,5 +34,6 @@ install_missing() {
 
 # Run rather than sourced: the usage above.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"
+    . "$(dirname "$0")/help.sh"
+    answer_help "$0" --help
 fi

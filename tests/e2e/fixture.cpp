@@ -34,8 +34,8 @@ bool E2e::WaitForMenu() {
     });
 }
 
-bool E2e::StartToMenu(GameFolder& folder) {
-    pane_.Start(folder.Path(), GameBinary);
+bool E2e::StartToMenu(GameFolder& folder, const std::string& term, const std::string& terminfo) {
+    pane_.Start(folder.Path(), GameBinary, term, terminfo);
     if (!WaitForTitlePrompt()) return false;
     pane_.Keys({"Enter"});
     return WaitForMenu();

@@ -21,9 +21,11 @@ protected:
         if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed: the end-to-end tests need it";
     }
 
-    // Starts the game and leaves the title screen with Enter; true once the
-    // main menu stands and waits for keys.
-    bool StartToMenu(GameFolder& folder);
+    // Starts the game (with TERM=`term`, TERMINFO=`terminfo` where given) and
+    // leaves the title screen with Enter; true once the main menu stands and
+    // waits for keys.
+    bool StartToMenu(GameFolder& folder, const std::string& term = "tmux-256color",
+                     const std::string& terminfo = "");
     bool WaitForMenu();
     bool WaitForTitlePrompt();
     // After the program has ended: the shell's normal screen is back, the

@@ -38,13 +38,15 @@ std::vector<std::uint8_t> GameFolder::Bytes(const std::string& name) const {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void TmuxPane::Start(const fs::path& folder, const std::string& binary) {
+void TmuxPane::Start(const fs::path& folder, const std::string& binary, const std::string& term,
+                     const std::string& terminfo) {
     const fs::path script = folder / "e2e-run.sh";
     // The server ends itself after ten minutes, should the test process die
     // before its destructor runs.
     std::ofstream(script) << "(sleep 600; tmux kill-server) >/dev/null 2>&1 &\n"
                           << "cd " << Quote(folder.string()) << " || exit 1\n"
-                          << "export TERM=tmux-256color LANG=C.UTF-8\n"
+                          << "export TERM=" << Quote(term) << " LANG=C.UTF-8\n"
+                          << (terminfo.empty() ? "" : "export TERMINFO=" + Quote(terminfo) + "\n")
                           << Quote(binary) << "\n"
                           << "status=$?\n"
                           << "echo \"E2E-EXIT=$status\"\n"

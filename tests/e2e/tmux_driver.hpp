@@ -52,9 +52,11 @@ public:
     TmuxPane(const TmuxPane&) = delete;
     TmuxPane& operator=(const TmuxPane&) = delete;
 
-    // Runs `binary` in `folder`. When it ends, the pane's shell prints
-    // "E2E-EXIT=<status>" and the terminal modes, and stays.
-    void Start(const std::filesystem::path& folder, const std::string& binary);
+    // Runs `binary` in `folder` with TERM=`term` (and TERMINFO=`terminfo`
+    // where given). When it ends, the pane's shell prints "E2E-EXIT=<status>"
+    // and the terminal modes, and stays.
+    void Start(const std::filesystem::path& folder, const std::string& binary,
+               const std::string& term = "tmux-256color", const std::string& terminfo = "");
 
     // tmux key names ("Enter", "F1", "Down", "Escape"), one send each.
     void Keys(std::initializer_list<const char*> keys);

@@ -24,8 +24,9 @@ using platform::TerminalCaps;
 using platform::TextScreen;
 
 // Just enough of an ANSI terminal for what the renderer sends: cup, SGR,
-// clear, cursor on/off, UTF-8 text, auto margins with or without the
-// delayed wrap, and scrolling when the last cell wraps.
+// clear, cursor on/off, UTF-8 text, inserting characters (ICH and insert
+// mode), auto margins with or without the delayed wrap, and scrolling when
+// the last cell wraps.
 class Vt {
 public:
     struct Cell {
@@ -118,6 +119,13 @@ private:
         case 'J':
             for (Cell& cell : cells_) cell = Cell{' ', -1, attrs_.bg};
             break;
+        case '@':  // insert blanks at the cursor; what passes the right edge is gone
+            for (int n = p.size() > 0 && p[0] > 0 ? p[0] : 1; n > 0; --n) Insert();
+            break;
+        case 'h':
+        case 'l':
+            if (!p.empty() && p[0] == 4) inserting_ = c == 'h';
+            break;
         case 'm':
             for (std::size_t k = 0; k < p.size(); ++k) {
                 const int v = p[k] < 0 ? 0 : p[k];
@@ -149,12 +157,19 @@ private:
             pending_ = false;
             NewLine();
         }
+        if (inserting_) Insert();
         Cell& cell = cells_[static_cast<std::size_t>(cursorRow * columns_ + cursorColumn)];
         cell = attrs_;
         cell.ch = ch;
         if (cursorColumn + 1 < columns_) ++cursorColumn;
         else if (xenl_) pending_ = true;
         else NewLine();
+    }
+
+    void Insert() {
+        Cell* row = &cells_[static_cast<std::size_t>(cursorRow * columns_)];
+        for (int c = columns_ - 1; c > cursorColumn; --c) row[c] = row[c - 1];
+        row[cursorColumn] = Cell{' ', -1, attrs_.bg};
     }
 
     void NewLine() {
@@ -166,6 +181,7 @@ private:
     int rows_, columns_;
     bool xenl_;
     bool pending_ = false;
+    bool inserting_ = false;
     Cell attrs_;
     std::vector<Cell> cells_;
 };
@@ -230,27 +246,36 @@ void ExpectShows(const Vt& vt, const TextScreen& screen, ColourMode mode, Termin
 // screen, each frame is one write, the terminal never scrolls, and the cursor
 // shows exactly where the cell under it has fg != bg.
 TEST(Renderer, TerminalAlwaysShowsTheScreen) {
+    // How the terminal inserts a character, for its last cell without the delayed wrap.
+    enum Insert { Ich1, Ich, InsertMode, None };
     struct Case {
         ColourMode mode;
         Terminal term;
+        Insert insert = Ich1;
     };
     const Case cases[] = {
-        {ColourMode::Xterm256, {25, 80, true}}, {ColourMode::Ansi16, {25, 80, false}},
-        {ColourMode::Ansi8, {30, 101, true}},   {ColourMode::Mono, {25, 80, false}},
-        {ColourMode::Xterm256, {27, 82, false}},
+        {ColourMode::Xterm256, {25, 80, true}},        {ColourMode::Ansi16, {25, 80, false}},
+        {ColourMode::Ansi8, {30, 101, true}},          {ColourMode::Mono, {25, 80, false}, Ich},
+        {ColourMode::Xterm256, {27, 82, false}},       {ColourMode::Ansi16, {25, 80, false}, InsertMode},
+        {ColourMode::Xterm256, {25, 80, false}, None},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE("mode " + std::to_string(int(k.mode)) + " size " + std::to_string(k.term.columns));
+        SCOPED_TRACE("mode " + std::to_string(int(k.mode)) + " size " + std::to_string(k.term.columns) +
+                     " insert " + std::to_string(int(k.insert)));
         Capture out;
         Renderer renderer(Capture::Sink, &out);
         TerminalCaps caps;
         caps.newlineGlitch = k.term.xenl;
+        if (k.insert != Ich1) caps.ich1 = nullptr;
+        if (k.insert != Ich1 && k.insert != Ich) caps.ich = nullptr;
+        if (k.insert != InsertMode) caps.smir = caps.rmir = nullptr;
         renderer.Configure(caps, k.mode);
         renderer.SetSize(k.term.rows, k.term.columns);
         Vt vt(k.term.rows, k.term.columns, k.term.xenl);
         TextScreen screen;
         std::mt19937 random(7);
-        const bool lastCellSkipped = !k.term.xenl && k.term.rows == 25 && k.term.columns == 80;
+        // Only a terminal that can neither wrap late nor insert loses its last cell.
+        const bool lastCellSkipped = !k.term.xenl && k.insert == None && k.term.rows == 25 && k.term.columns == 80;
         for (int frame = 0; frame < 60; ++frame) {
             // Changes of every size, few looks so that runs and gaps occur.
             const int changes = frame == 0 ? 2000 : static_cast<int>(random() % (frame % 5 == 0 ? 400 : 12));

@@ -297,6 +297,29 @@ const Scenarios = {
     Check(/reset tool has ended/.test(ended), `the page says the tool ended: ${ended}`);
   },
 
+  // Each program's last step clears the screen, light grey on black: the
+  // canvas shows that under the end box, as the terminal does, not the
+  // last screen before it.
+  async ended(page, origin) {
+    const ends = [
+      ['tumbgame', '/', TitlePrompt('en'), async () => { await ToMenu(page); await page.keyboard.press('x'); }],
+      ['tmbclean', '/?tmbclean', (s) => s.Row(11).includes('1  =  Scorelijst van Addumerix'),
+        () => page.keyboard.press('9')],
+    ];
+    for (const [program, address, ready, end] of ends) {
+      await page.goto(origin + address);
+      await WaitFor(page, `${program}'s first screen`, ready);
+      await end();
+      Check(/has ended/.test(await EndedText(page)), `${program}: the page says it ended`);
+      await Keep(page, `${program}-ended`);
+      // Only the cursor, a light grey line at the top left, is left on it.
+      const s = await ReadScreen(page);
+      const marked = s.cells.filter((cell) => !(cell.solid && cell.bg === 0));
+      Check(marked.length <= 1 && marked.every((cell) => cell.fg === 7 && cell.bg === 0),
+        `${program}: the cleared screen under the end box`, s);
+    }
+  },
+
   // Nothing is asked of any host but the page's own, through a whole visit.
   async origin(page, origin, server) {
     const foreign = [];

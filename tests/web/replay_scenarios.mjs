@@ -69,8 +69,9 @@ const ReplayNote = (page) => page.$eval('#replay-note', (e) => (e.hidden ? '' : 
 async function WatchToTheEnd(page, press = () => page.keyboard.press('ArrowRight')) {
   await page.waitForFunction(() => !document.getElementById('replay-note').hidden, { timeout: 15000 });
   for (let i = 0; i < 4; ++i) await press();
+  // (The bar follows the viewer's next frame, which a loaded machine may be late to draw.)
   await page.waitForFunction(() => /at 16 times its speed/.test(document.getElementById('replay-note').textContent),
-    { timeout: 5000 });
+    { timeout: 15000 });
   const until = Date.now() + 90000;
   while (Date.now() < until) {
     const note = await ReplayNote(page);
@@ -284,6 +285,37 @@ export const ReplayScenarios = {
       `the list's recordings still stored: ${stored}`);
     Check(stored.includes('/tumbarok/tmbKlast.rec'), `another list's recording went too: ${stored}`);
     Check(await page.$$eval('#watch-links a', (all) => all.length) === 1, 'the links follow the storage');
+  },
+
+  // A storage that will not let the list's recordings go: the tool names
+  // each at its end, and the page still offers them, as they are still
+  // stored.
+  async reckept(page, origin) {
+    const fixture = Fixture();
+    await OpenGame(page, origin);
+    for (const name of ['tmbPlast.rec', 'tmbPbest.rec']) await PutStored(page, name, fixture.bytes);
+    await page.evaluateOnNewDocument(() => {
+      const remove = IDBObjectStore.prototype.delete;
+      IDBObjectStore.prototype.delete = function (key) {
+        if (/\.rec$/i.test(String(key))) throw new DOMException('The storage is read-only.', 'ReadOnlyError');
+        return remove.call(this, key);
+      };
+    });
+    await page.goto(`${origin}/?tmbclean`);
+    await WaitFor(page, 'the reset menu', (s) => s.Row(11).includes('1  =  Scorelijst van Addumerix'));
+    await page.keyboard.press('1');
+    await WaitFor(page, 'the listing', (g) => g.Row(21).includes('Press a key.'), 10000);
+    await page.keyboard.press('Enter');
+    await WaitFor(page, 'the menu with the first item red', (g) => g.At(21, 11).fg === 4);
+    await page.keyboard.press('9');
+    const ended = await EndedText(page);
+    for (const name of ['tmbPlast.rec', 'tmbPbest.rec'])
+      Check(ended.includes(`tmbclean: ${name}: not removed with its list: the browser's storage kept it`),
+        `the end names ${name}: ${ended}`);
+    const stored = Object.keys(await StoredFiles(page));
+    Check(stored.includes('/tumbarok/tmbPlast.rec') && stored.includes('/tumbarok/tmbPbest.rec'),
+      `the recordings are still stored: ${stored}`);
+    Check(await page.$$eval('#watch-links a', (all) => all.length) === 2, 'the page still offers both');
   },
 
   // On a phone: the replay's own keys, Right faster, Space pausing and

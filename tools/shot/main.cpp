@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // tmbshot: turns what a tmux pane shows (capture-pane -p -e) into a PNG of
 // the PC text screen, drawn with the PC font, for the README's pictures.
-// Usage: tmbshot <out.png> [font.psf.gz] < capture
+// Usage: tmbshot <out.png> < capture
+// It draws with the font built into the programs, so a picture is what the
+// window and the page show.
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -9,11 +11,12 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packaging/icon/png_writer.hpp"
 #include "platform/seam/pc_text.hpp"
-#include "platform/raster/psf_font.hpp"
+#include "platform/raster/built_in_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
 #include "platform/hosts/terminal/pc_colours.hpp"
 
@@ -77,17 +80,18 @@ std::uint8_t AttrOf(const Pen& pen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("usage: tmbshot <out.png> [font.psf.gz] < capture\n", stderr);
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs("usage: tmbshot <out.png> < capture\n"
+                   "Draws a tmux pane's capture (capture-pane -p -e) as a PNG of the PC text screen.\n",
+                   stdout);
+        return 0;
+    }
+    if (argc != 2) {
+        std::fputs("usage: tmbshot <out.png> < capture\n", stderr);
         return 64;
     }
-    std::string error;
-    const std::string fontPath = argc > 2 ? argv[2] : platform::raster::DefaultFontPath;
-    const auto font = platform::raster::LoadPsfFile(fontPath, &error);
-    if (!font) {
-        std::fprintf(stderr, "%s\n", platform::raster::FontErrorLine(fontPath, error).c_str());
-        return 1;
-    }
+    const platform::raster::PcFont& font = platform::raster::BuiltInFont();
     std::map<char32_t, std::uint8_t> pcOf;
     for (int code = 255; code >= 0; --code) pcOf[platform::Cp437[static_cast<std::size_t>(code)]] = static_cast<std::uint8_t>(code);
 
@@ -126,7 +130,7 @@ int main(int argc, char** argv) {
         ++column;
     }
 
-    platform::raster::TextModeRaster raster(*font, platform::raster::PixelLayout::Argb8888);
+    platform::raster::TextModeRaster raster(font, platform::raster::PixelLayout::Argb8888);
     raster.Update(screen, 0, 0, 0);
     packaging::Picture picture(platform::raster::PictureWidth, platform::raster::PictureHeight);
     for (int y = 0; y < picture.height; ++y)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/hosts/browser/browser_machine.hpp"
 
+#include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
 #include "platform/hosts/browser/frame.hpp"
 #include "platform/hosts/browser/page.hpp"
+#include "platform/hosts/browser/screen_keys.hpp"
 #include "platform/seam/pc_text.hpp"
 
 namespace platform {
@@ -22,6 +24,9 @@ constexpr pc_core::PcCore::Pace PagePace{20 * pc_core::NsPerMs, 8 * pc_core::NsP
 
 double MsOf(std::int64_t ns) { return static_cast<double>(ns) / static_cast<double>(pc_core::NsPerMs); }
 
+// The machine the page's keys go to: a program runs one at a time.
+BrowserMachine* live = nullptr;
+
 }  // namespace
 
 BrowserMachine::BrowserMachine() : PcCore(PagePace) {
@@ -29,10 +34,18 @@ BrowserMachine::BrowserMachine() : PcCore(PagePace) {
     // every new file no permissions at all.
     ::umask(022);
     StartClock();
+    live = this;
+    tmb_page_machine(1);
 }
 
 BrowserMachine::~BrowserMachine() {
     tmb_page_speaker(0, tmb_page_now());
+    live = nullptr;
+    tmb_page_machine(0);
+    // What the program's last step left (a cleared screen, say) stays on the
+    // page; drawn now, as the picture's memory goes with the program.
+    Present();
+    tmb_page_draw_now();
 }
 
 void BrowserMachine::HandleKeyEvent(int event) {
@@ -60,8 +73,8 @@ std::int64_t BrowserMachine::HostDayNs() {
 
 void BrowserMachine::HostWait(std::int64_t deadlineNs, bool wakeOnKey) {
     const std::int64_t now = HostNowNs();
+    // The page's keys reach the ring while the program sleeps (tmb_page_key).
     tmb_page_sleep(deadlineNs < 0 ? -1 : (deadlineNs > now ? MsOf(deadlineNs - now) : 0), wakeOnKey ? 1 : 0);
-    for (int event = tmb_page_take_key(); event >= 0; event = tmb_page_take_key()) HandleKeyEvent(event);
 }
 
 std::uint64_t BrowserMachine::HostPresent(std::uint64_t frame) {
@@ -74,7 +87,14 @@ void BrowserMachine::HostSound(std::uint16_t hz, std::int64_t atNs) { tmb_page_s
 bool BrowserMachine::HostStopped() { return tmb_page_hidden() != 0; }
 
 void BrowserMachine::Showing(ScreenKind screen, std::uint8_t language) {
-    tmb_page_showing(static_cast<int>(screen), language);
+    const browser::ScreenKeys keys = browser::KeysOf(screen);
+    tmb_page_showing(keys.Name, keys.Keys, keys.Tap, keys.Swipes ? 1 : 0, keys.Typing ? 1 : 0, language);
 }
 
+void BrowserMachine::ReplayView(bool paused, int speedEighths) { tmb_page_replay(paused ? 1 : 0, speedEighths); }
+
 }  // namespace platform
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tmb_page_key(int event) {
+    if (platform::live != nullptr) platform::live->HandleKeyEvent(event);
+}

@@ -23,6 +23,7 @@ public:
 
     // The screen on show and the game's language, for the page's keys.
     void Showing(ScreenKind screen, std::uint8_t language) override;
+    void ReplayView(bool paused, int speedEighths) override;
 
     // Turns one key event of the page into a PC key (public for tests of the
     // key table and the hold).

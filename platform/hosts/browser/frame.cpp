@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/hosts/browser/frame.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
-#include <string>
 
 #include "platform/hosts/browser/page.hpp"
+#include "platform/raster/built_in_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
 
 namespace platform::browser {
@@ -15,19 +13,9 @@ namespace {
 
 using raster::TextModeRaster;
 
-// The font is built into the program (web/CMakeLists.txt) at the path the
-// other front ends read it from.
 TextModeRaster& Raster() {
     static std::optional<TextModeRaster> raster;
-    if (!raster) {
-        std::string error;
-        const std::optional<raster::PcFont> font = raster::LoadPsfFile(raster::DefaultFontPath, &error);
-        if (!font) {
-            std::fprintf(stderr, "%s\n", raster::FontErrorLine(raster::DefaultFontPath, error).c_str());
-            std::exit(1);
-        }
-        raster.emplace(*font, raster::PixelLayout::RgbaBytes);
-    }
+    if (!raster) raster.emplace(raster::BuiltInFont(), raster::PixelLayout::RgbaBytes);
     return *raster;
 }
 

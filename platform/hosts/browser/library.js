@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The browser machine's imports. The page hands each program a host object
-// as Module.tumbarok (web/page.js); these only pass the calls on.
+// The browser machine's imports (page.hpp). The page hands each program a
+// host object as Module.tumbarok (run.js, storage.js); these only pass the
+// calls on.
 //
 // Under Asyncify the code before handleSleep runs again when the stack is
 // rewound, so the sleeping imports do all their work inside the callback.
@@ -13,8 +14,8 @@ mergeInto(LibraryManager.library, {
   tmb_page_sleep: function(ms, wakeOnKey) {
     Asyncify.handleSleep(function(wakeUp) { Module['tumbarok'].sleep(ms, !!wakeOnKey, wakeUp); });
   },
-  tmb_page_take_key: function() { return Module['tumbarok'].takeKey(); },
   tmb_page_hidden: function() { return document.hidden ? 1 : 0; },
+  tmb_page_machine: function(live) { Module['tumbarok'].machine(!!live); },
   // The page draws later, at a display frame: it reads the heap then, as it
   // stands after any growth.
   $tmbPageHeap: function() { return HEAPU8; },
@@ -22,8 +23,13 @@ mergeInto(LibraryManager.library, {
   tmb_page_present: function(rgba, width, height, left, top, changedWidth, changedHeight) {
     Module['tumbarok'].present(tmbPageHeap, rgba, width, height, left, top, changedWidth, changedHeight);
   },
+  tmb_page_draw_now: function() { Module['tumbarok'].drawNow(); },
   tmb_page_speaker: function(hz, atMs) { Module['tumbarok'].speaker(hz, atMs); },
-  tmb_page_showing: function(screen, language) { Module['tumbarok'].showing(screen, language); },
+  tmb_page_showing: function(screen, keys, tap, swipes, typing, language) {
+    Module['tumbarok'].showing({ name: UTF8ToString(screen), keys: UTF8ToString(keys).split(' ').filter(Boolean),
+      tap: UTF8ToString(tap), swipes: !!swipes, typing: !!typing }, language);
+  },
+  tmb_page_replay: function(paused, speedEighths) { Module['tumbarok'].replayView(!!paused, speedEighths); },
   tmb_page_store_file: function(name) {
     return Asyncify.handleSleep(function(wakeUp) { Module['tumbarok'].storeFile(FS, UTF8ToString(name), wakeUp); });
   },

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the page gives the browser machine (library.js): the clocks, sleeping
-// in the browser's event loop, the key events, the canvas, the speaker and
-// the browser's storage.
+// The browser host's imports (library.js passes each call on to the page's
+// side, run.js and storage.js in this folder) and the one export the page
+// calls: the clocks, sleeping in the browser's event loop, the key events,
+// the canvas, the speaker and the browser's storage.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +15,26 @@ double tmb_page_local_ms();
 // Returns to the event loop; back after `ms` (never, if negative), when a
 // key arrives and `wakeOnKey` is set, or when the tab is hidden or shown.
 void tmb_page_sleep(double ms, int wakeOnKey);
-// The next key event (see KeyEvent below), or -1.
-int tmb_page_take_key();
 // The tab is hidden.
 int tmb_page_hidden();
+// A machine takes the page's keys (1), or no longer (0).
+void tmb_page_machine(int live);
 // The picture: width x height pixels, four bytes each (R, G, B, A), of which
-// the rectangle at (left, top) changed.
+// the rectangle at (left, top) changed. The page draws it at its next
+// display frame, or at once after tmb_page_draw_now.
 void tmb_page_present(const std::uint8_t* rgba, int width, int height, int left, int top, int changedWidth,
                       int changedHeight);
+void tmb_page_draw_now();
 // The speaker: a square wave of `hz`, or silence for 0, from `atMs` on the
 // page clock (at most now).
 void tmb_page_speaker(int hz, double atMs);
+// The screen on show: its name, the PC keys it reads (names, as in
+// page_keys.hpp, between spaces), the key a tap on the picture gives (""
+// for none), whether swipes steer and whether it takes typed text; the game
+// speaks `language` (1 nl, 2 es, 3 en, 4 de, 5 fy).
+void tmb_page_showing(const char* screen, const char* keys, const char* tap, int swipes, int typing, int language);
+// A watched replay is paused, or goes at speedEighths / 8 of its speed.
+void tmb_page_replay(int paused, int speedEighths);
 // Writes the file `name` of the working folder to the browser's storage; 0
 // when it was taken.
 int tmb_page_store_file(const char* name);
@@ -34,9 +44,10 @@ int tmb_page_remove_file(const char* name);
 // stored contents; 1 holding the lock, 0 without it.
 int tmb_page_lock_file(const char* name, int timeoutMs);
 void tmb_page_unlock_file(const char* name);
-// The screen on show reads the keys of this ScreenKind; the game speaks
-// `language` (1 nl, 2 es, 3 en, 4 de, 5 fy).
-void tmb_page_showing(int screen, int language);
+
+// Exported: one key event (see below) for the machine's key ring, called by
+// the page while the program sleeps.
+void tmb_page_key(int event);
 }
 
 namespace platform::browser {

@@ -366,9 +366,12 @@ void Renderer::DrawChanges(const TextScreen& screen, bool byLook) {
 }
 
 void Renderer::PutCell(const TextScreen& screen, int row, int column) {
-    // With auto margins and no delayed wrap, the terminal's last cell would
-    // scroll it: that one is left alone.
+    // With auto margins and no delayed wrap, writing the terminal's last cell
+    // would scroll it: it is written one cell to the left and pushed into place
+    // by inserting the cell before it, where the terminal can insert; else it
+    // is left alone.
     if (IsLastCell(top_ + row, left_ + column)) {
+        if (column > 0 && CanInsert()) PutLastCellByInserting(screen, row, column);
         cursorRow_ = cursorColumn_ = -1;
         return;
     }
@@ -378,6 +381,31 @@ void Renderer::PutCell(const TextScreen& screen, int row, int column) {
     Append(g.bytes, g.length);
     ++cursorColumn_;
     if (left_ + cursorColumn_ >= columns_) cursorRow_ = cursorColumn_ = -1;  // wrap pending
+}
+
+bool Renderer::CanInsert() const {
+    return caps_.ich1 != nullptr || caps_.ich != nullptr || (caps_.smir != nullptr && caps_.rmir != nullptr);
+}
+
+void Renderer::PutLastCellByInserting(const TextScreen& screen, int row, int column) {
+    auto put = [&](int c) {
+        SetLook(screen.AttrAt(c + 1, row + 1));
+        const Glyph& g = glyphs_[screen.CharAt(c + 1, row + 1)];
+        Append(g.bytes, g.length);
+    };
+    MoveTo(screen, row, column - 1);
+    put(column);
+    cursorColumn_ = column;
+    MoveTo(screen, row, column - 1);
+    if (caps_.ich1 != nullptr || caps_.ich != nullptr) {
+        if (caps_.ich1 != nullptr) Append(caps_.ich1);
+        else Append(tiparm(caps_.ich, 1));
+        put(column - 1);
+    } else {
+        Append(caps_.smir);
+        put(column - 1);
+        Append(caps_.rmir);
+    }
 }
 
 // Around a centred picture the terminal is black, as the PC's border.

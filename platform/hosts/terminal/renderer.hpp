@@ -90,6 +90,8 @@ private:
     void MoveTo(const TextScreen& screen, int row, int column);
     void PutCell(const TextScreen& screen, int row, int column);
     bool IsLastCell(int row, int column) const;
+    bool CanInsert() const;
+    void PutLastCellByInserting(const TextScreen& screen, int row, int column);
     bool LooksAlike(std::uint8_t ch, std::uint8_t attr, std::uint8_t other) const;
     void PaintMargins();
     EnlargeRequest Words() const;

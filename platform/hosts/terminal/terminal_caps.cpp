@@ -76,6 +76,11 @@ bool TerminalCaps::Load(const char* name, TerminalCaps& caps) {
     Take("cuf", caps.cuf);
     Take("cub", caps.cub);
     Take("cud1", caps.cud1);
+    caps.ich1 = caps.ich = caps.smir = caps.rmir = nullptr;
+    Take("ich1", caps.ich1);
+    Take("ich", caps.ich);
+    Take("smir", caps.smir);
+    Take("rmir", caps.rmir);
     Take("acsc", caps.acsc);
     Take("smacs", caps.smacs);
     Take("rmacs", caps.rmacs);

@@ -24,6 +24,12 @@ struct TerminalCaps {
     const char* cuf = "\033[%p1%dC";    // that many columns right; null when missing
     const char* cub = "\033[%p1%dD";    // that many columns left; null when missing
     const char* cud1 = "\n";            // one row down (the output does no CR with it)
+    // Inserting a character, for the last cell where writing it would scroll:
+    // one blank (ich1), n blanks (ich) or insert mode (smir/rmir); null when missing.
+    const char* ich1 = "\033[@";
+    const char* ich = "\033[%p1%d@";
+    const char* smir = "\033[4h";
+    const char* rmir = "\033[4l";
     const char* smcup = "\033[?1049h";
     const char* rmcup = "\033[?1049l";
     const char* smkx = "\033[?1h\033=";

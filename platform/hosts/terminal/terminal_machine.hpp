@@ -37,6 +37,10 @@ private:
     std::uint64_t HostPresent(std::uint64_t frame) override;
     void HostSound(std::uint16_t hz, std::int64_t atNs) override;
     bool HostInputLeft() override { return inputLeft_; }
+    // While the terminal is too small for the picture the machine stands
+    // still, as held: the player cannot see the game go on, and the game
+    // sees the time gone when the picture comes back.
+    bool HostStopped() override { return !renderer_.Fits(); }
 
     // Draws what changed since the last flush.
     void Flush();

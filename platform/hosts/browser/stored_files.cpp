@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "web/stored_files.hpp"
+#include "platform/hosts/browser/stored_files.hpp"
 
 #include <strings.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/hosts/browser/page.hpp"
 #include "platform/files/files.hpp"
 
-namespace web {
+namespace platform::browser {
 
 namespace {
 
@@ -25,9 +26,13 @@ void StoreAfterSave(const char* name) {
                                "the browser's storage refused the file (private mode or no space left)");
 }
 
-// A file the program removed goes from the storage too (the page says
-// so when the storage will not let it go).
-void RemoveFromStorage(const char* name) { tmb_page_remove_file(name); }
+std::vector<std::string> kept;
+
+// A file the program removed goes from the storage too; one the storage
+// will not let go is noted, so that nothing calls it removed.
+void RemoveFromStorage(const char* name) {
+    if (tmb_page_remove_file(name) != 0) kept.emplace_back(name);
+}
 
 bool TakeLock(const char* name, int timeoutMs) { return tmb_page_lock_file(name, timeoutMs) != 0; }
 
@@ -39,4 +44,6 @@ void KeepFilesInBrowserStorage() {
     platform::SetLockHooks({TakeLock, tmb_page_unlock_file});
 }
 
-}  // namespace web
+std::vector<std::string> TakeKeptInStorage() { return std::exchange(kept, {}); }
+
+}  // namespace platform::browser

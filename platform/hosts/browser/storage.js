@@ -21,7 +21,7 @@ window.TumbarokStorage = (function () {
   let opening = null;        // the promise of the open database
   const held = new Map();    // lock name -> its release
   // The names stored, as last seen: the page offers the recorded games
-  // among them (page.js listens for 'tumbarok-stored').
+  // among them (web/replay.js listens for 'tumbarok-stored').
   let stored = new Set();
   function Seen(names) {
     stored = new Set(names);
@@ -197,11 +197,11 @@ window.TumbarokStorage = (function () {
   // --- the program's side --------------------------------------------------------
   // The program goes on in a task of its own, not in a promise's reaction:
   // an exit there unwinds as an exception, which the page expects as an
-  // error event (page.js), not as a rejected promise.
+  // error event (web/page.js), not as a rejected promise.
   // A run the page has left (for a replay) is never woken again.
   const Resume = (host, wakeUp, value) => setTimeout(() => { if (!host.abandoned) wakeUp(value); }, 0);
 
-  // The host's storage calls (platform/hosts/browser/library.js).
+  // The host's storage calls (library.js).
   function Attach(host) {
     host.storageBroken = false;
 
@@ -258,8 +258,9 @@ window.TumbarokStorage = (function () {
     host.removeFile = (name, wakeUp) => {
       const base = name.startsWith('/') ? BaseOf(name) : name;
       const finish = (ok, why) => {
+        // One the storage kept is still stored, and still offered.
         if (!ok) Say("The browser's storage kept " + base + (why ? ' (' + why + ')' : '') + '.');
-        Seen([...stored].filter((kept) => kept.toLowerCase() !== base.toLowerCase()));
+        else Seen([...stored].filter((kept) => kept.toLowerCase() !== base.toLowerCase()));
         Resume(host, wakeUp, ok ? 0 : 1);
       };
       if (host.storageBroken) return finish(false, 'the storage could not be opened');
@@ -293,73 +294,26 @@ window.TumbarokStorage = (function () {
     }).then(() => module.removeRunDependency('stored files'));
   }
 
-  // --- the end of a run ---------------------------------------------------------
-  const ended = document.getElementById('ended');
-  const offer = document.createElement('div');
-  offer.id = 'reset-offer';
-  offer.hidden = true;
-  offer.innerHTML =
-    '<p><button id="reset-ask" type="button">Reset the stored files…</button></p>' +
-    '<div id="reset-confirm" hidden>' +
-    '<p>This sets the language and all four score lists back to the defaults, for every tab of the game.</p>' +
-    '<p><button id="reset-yes" type="button">Reset them</button> ' +
-    '<button id="reset-no" type="button">Keep them</button></p></div>';
-  ended.appendChild(offer);
-  const ask = offer.querySelector('#reset-ask');
-  const confirmBox = offer.querySelector('#reset-confirm');
-  ask.addEventListener('click', () => {
-    ask.hidden = true;
-    confirmBox.hidden = false;
-    offer.querySelector('#reset-no').focus();
-  });
-  offer.querySelector('#reset-no').addEventListener('click', () => {
-    confirmBox.hidden = true;
-    ask.hidden = false;
-    ask.focus();
-  });
-  offer.querySelector('#reset-yes').addEventListener('click', () => {
-    ClearAll().then(() => {
-      Seen([]);
-      Say("The game's stored files were reset to the defaults.");
-      offer.hidden = true;
-      document.getElementById('again').click();
-    }, (error) => {
-      Say("The stored files could not be reset (" + (error && error.message || error) + ').');
-    });
-  });
-
-  // A run has ended: its locks go (a program that stops in a save never
-  // gives them back), and after a runtime error the player may reset.
-  function Ended(host, status) {
+  // A run has ended or was left: its locks go (a program that stops in a
+  // save never gives them back).
+  function Ended() {
     for (const release of held.values()) release();
     held.clear();
-    confirmBox.hidden = true;
-    ask.hidden = false;
-    offer.hidden = status === 0;
   }
 
-  // --- offline use ---------------------------------------------------------------
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('sw.js').then((registration) => {
-      const waiting = () => {
-        if (registration.waiting && navigator.serviceWorker.controller)
-          Say('A new version of the game is ready: it is used once every tab of the game has been closed.');
-      };
-      waiting();
-      registration.addEventListener('updatefound', () => {
-        const worker = registration.installing;
-        if (worker) worker.addEventListener('statechange', waiting);
-      });
-    }, (error) => console.error('no offline use: ' + error));
+  // Every stored file of the game goes, for every tab (the player's word).
+  async function Reset() {
+    await ClearAll();
+    Seen([]);
+    Say("The game's stored files were reset to the defaults.");
   }
 
   // The page leaves a run that has not ended: its locks go, and it is
   // never woken again.
   function Abandon(host) {
     host.abandoned = true;
-    for (const release of held.values()) release();
-    held.clear();
+    Ended();
   }
 
-  return { Attach, PreRun, Ended, Abandon, Look, Read, get stored() { return stored; } };
+  return { Attach, PreRun, Ended, Abandon, Reset, Say, Look, Read, get stored() { return stored; } };
 })();
