@@ -10,7 +10,7 @@
 #            the lists as they were, and results taken again once there is room
 # Usage: bench/server/faults.sh [BUILD-DIR] [kill|postgres|disk ...]   (default all)
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 shift || true

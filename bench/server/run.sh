@@ -11,7 +11,7 @@
 #   SUBMIT_SECONDS=S  length of each submission run (default 10)
 #   SECONDS_=S   length of each wrk run (default 10)
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '3,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;; esac
+. "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 TMBSERVE=${TMBSERVE:-$build/server/tmbserve}
