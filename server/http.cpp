@@ -88,13 +88,24 @@ void Route(httplib::Server& http, Service& service, const HttpOptions& options) 
     http.Post("/api/tickets", [&, proxy](const httplib::Request& req, httplib::Response& res) {
         Answer(res, service.NewTicket(ClientOf(req, proxy)));
     });
+    // A POST without a length is refused by the library before routing; a
+    // ticket's has no body to wait for, so it is answered here first.
+    http.set_pre_routing_handler([&, proxy](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "POST" || req.path != "/api/tickets" || req.has_header("Content-Length") ||
+            req.has_header("Transfer-Encoding"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        Answer(res, service.NewTicket(ClientOf(req, proxy)));
+        return httplib::Server::HandlerResponse::Handled;
+    });
     // Any room name reaches the handler, to be refused there as bad_room.
     http.Post(R"(/api/rooms/([^\n]*)/results)", [&, proxy](const httplib::Request& req, httplib::Response& res) {
         std::optional<std::string> ticket;
         if (req.has_header("X-Tumbarok-Ticket")) ticket = req.get_header_value("X-Tumbarok-Ticket");
+        std::optional<std::string> name;
+        if (req.has_header("X-Tumbarok-Name")) name = req.get_header_value("X-Tumbarok-Name");
         std::string type = req.get_header_value("Content-Type");
         if (const auto semi = type.find(';'); semi != std::string::npos) type.resize(semi);
-        Answer(res, service.Submit(ClientOf(req, proxy), req.matches[1], ticket, type, req.body));
+        Answer(res, service.Submit(ClientOf(req, proxy), req.matches[1], ticket, type, req.body, name));
     });
     http.Get(R"(/api/rooms/([^\n]*)/lists)", [&](const httplib::Request& req, httplib::Response& res) {
         Answer(res, service.Lists(req.matches[1]));

@@ -46,6 +46,7 @@ class PostgresStore final : public Store {
             return answer;
         } catch (const pqxx::broken_connection& e) {
             Lost();
+            DropIdle();  // the others went with the same server
             throw StoreUnavailable(std::string("PostgreSQL: ") + e.what());
         } catch (const pqxx::failure& e) {
             if (c->is_open()) Give(std::move(c)); else Lost();
@@ -77,6 +78,16 @@ class PostgresStore final : public Store {
             idle_.push_back(std::move(c));
         }
         freed_.notify_one();
+    }
+
+    void DropIdle() {
+        std::vector<std::unique_ptr<pqxx::connection>> gone;
+        {
+            std::lock_guard lock(mutex_);
+            gone.swap(idle_);
+            open_ -= static_cast<int>(gone.size());
+        }
+        freed_.notify_all();
     }
 
     void Lost() {
@@ -151,13 +162,14 @@ public:
                 }
             }
             const pqxx::binarystring recording(result.Recording.data(), result.Recording.size());
-            id = w.exec_params1(
+            const std::int64_t inserted = w.exec_params1(
                       "INSERT INTO results (room, variant, level, score, name, date, ticketed, recording)"
                       " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
                       result.Room, static_cast<int>(result.Variant), static_cast<int>(result.Level),
                       static_cast<int>(result.Score), result.Name, result.Date, ticket.has_value(), recording)[0]
                      .as<std::int64_t>();
             w.commit();
+            id = inserted;
             return Stored::Yes;
         });
     }

@@ -120,7 +120,7 @@ Reply Service::NewTicket(const std::string& address) {
 }
 
 Reply Service::Submit(const std::string& address, const std::string& room, const std::optional<std::string>& ticket,
-                      std::string_view contentType, std::string_view body) {
+                      std::string_view contentType, std::string_view body, const std::optional<std::string>& name) {
     if (const int wait = rate_.Take(address, Now()); wait > 0) {
         Reply r = Error(429, "rate_limited", "too many requests from this address; try again later");
         r.RetryAfter = wait;
@@ -132,6 +132,9 @@ Reply Service::Submit(const std::string& address, const std::string& room, const
     std::string ticketText;
     if (ticket && !ReadTicket(*ticket, ticketText))
         return Error(400, "bad_request", "X-Tumbarok-Ticket is not a ticket (32 hex digits)");
+    std::string givenName;
+    if (name && !ReadGivenName(*name, givenName))
+        return Error(400, "bad_request", "X-Tumbarok-Name is not a name the game takes (1 to 16 of its characters)");
     if (body.size() > MaxSubmissionBytes) return Error(413, "too_large", "larger than any recording this server takes");
 
     auto submission = std::make_shared<Submission>();
@@ -179,7 +182,9 @@ Reply Service::Submit(const std::string& address, const std::string& room, const
     result.Variant = rec.Variant;
     result.Level = outcome.Game.Level;
     result.Score = outcome.Game.Score;
-    result.Name = outcome.Game.Name;
+    // The name typed in the game stands; a game that asked for none takes
+    // the one given.
+    result.Name = outcome.Game.Name.empty() ? givenName : outcome.Game.Name;
     const std::int64_t now = Now();
     result.Date = DateOf(now);
     result.Recording.assign(bytes.begin(), bytes.end());
@@ -189,7 +194,6 @@ Reply Service::Submit(const std::string& address, const std::string& room, const
                         now - TicketLifeMs};
     }
     std::int64_t id = 0;
-    int rank = 0;
     try {
         switch (store_.AddResult(result, use, id)) {
         case Stored::Yes: break;
@@ -198,16 +202,22 @@ Reply Service::Submit(const std::string& address, const std::string& room, const
         case Stored::TicketTooYoung:
             return Error(403, "ticket_too_young", "the recorded game is longer than the time since its ticket");
         }
-        {
-            std::lock_guard lock(cacheMutex_);
-            cache_.erase(room);
-            ++generation_;
-        }
+    } catch (const StoreUnavailable& e) {
+        return Unavailable(e);  // nothing was stored
+    }
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_.erase(room);
+        ++generation_;
+    }
+    // Stored: a rank that cannot be read now is told as none.
+    int rank = 0;
+    try {
         const std::vector<StoredResult> list = RankList(store_.Best(room, result.Variant, ListLength));
         for (std::size_t i = 0; i < list.size(); ++i)
             if (list[i].Id == id) rank = static_cast<int>(i) + 1;
     } catch (const StoreUnavailable& e) {
-        if (id == 0) return Unavailable(e);
+        std::fprintf(stderr, "tmbserve: store: %s\n", e.what());
     }
     json answerBody = {{"id", id},          {"rank", nullptr},          {"variant", result.Variant},
                        {"level", result.Level}, {"score", result.Score}, {"name", result.Name},
@@ -234,7 +244,8 @@ Reply Service::Lists(const std::string& room) {
     try {
         const std::int64_t now = Now();
         std::unique_lock lock(cacheMutex_);
-        if (now - markReadMs_ >= MarkLifeMs) {
+        // A clock set back reads the mark again too.
+        if (now - markReadMs_ >= MarkLifeMs || now < markReadMs_) {
             markReadMs_ = now;  // the others read the cache meanwhile
             lock.unlock();
             const ChangeMark mark = store_.Mark();

@@ -48,10 +48,12 @@ public:
     Reply Health();
     Reply Ready();
     Reply NewTicket(const std::string& address);
-    // `ticket`: the X-Tumbarok-Ticket header, when sent; `contentType` "" when
-    // none was sent.
+    // `ticket`: the X-Tumbarok-Ticket header, when sent; `name` the
+    // X-Tumbarok-Name header, for a game that asked for no name (one that
+    // did keeps the name typed); `contentType` "" when none was sent.
     Reply Submit(const std::string& address, const std::string& room, const std::optional<std::string>& ticket,
-                 std::string_view contentType, std::string_view body);
+                 std::string_view contentType, std::string_view body,
+                 const std::optional<std::string>& name = std::nullopt);
     Reply Lists(const std::string& room);
     Reply Result(const std::string& id);
     Reply Recording(const std::string& id);

@@ -181,8 +181,9 @@ public:
         insert.Bind(1, result.Room).Bind(2, result.Variant).Bind(3, result.Level).Bind(4, result.Score);
         insert.Bind(5, result.Name).Bind(6, result.Date).Bind(7, ticket ? 1 : 0).Bind(8, result.Recording);
         insert.Step();
-        id = sqlite3_last_insert_rowid(db_);
-        tx.Commit();
+        const std::int64_t inserted = sqlite3_last_insert_rowid(db_);
+        tx.Commit();  // throws when it cannot: then there is no id to give
+        id = inserted;
         return Stored::Yes;
     }
 

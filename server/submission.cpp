@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "server/submission.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "game/replay/watch.hpp"
 #include "platform/process/command_line.hpp"
 #include "platform/replay/input_tape.hpp"
@@ -71,6 +74,44 @@ std::string NameAsUtf8(std::span<const std::uint8_t> pcCodes) {
     std::string out;
     for (const std::uint8_t code : pcCodes) platform::AppendUtf8(out, code);
     return out;
+}
+
+bool ReadGivenName(std::string_view sent, std::string& utf8) {
+    // A header carries bytes of Latin-1 at best: the name comes as
+    // percent-encoded UTF-8 (encodeURIComponent).
+    std::string text;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i] != '%') {
+            text += sent[i];
+            continue;
+        }
+        const auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+        if (i + 2 >= sent.size() || hex(sent[i + 1]) < 0 || hex(sent[i + 2]) < 0) return false;
+        text += static_cast<char>(hex(sent[i + 1]) * 16 + hex(sent[i + 2]));
+        i += 2;
+    }
+    std::vector<std::uint8_t> codes;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        const std::size_t length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t ch = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : (b0 & 0x0F);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            ch = ch << 6 | (b & 0x3F);
+        }
+        const int code = platform::PcCodeOf(ch);
+        if (code < 32 || code > 173) return false;
+        codes.push_back(static_cast<std::uint8_t>(code));
+        i += length;
+    }
+    // The game's entry takes sixteen at most.
+    if (codes.empty() || codes.size() > 16) return false;
+    if (std::all_of(codes.begin(), codes.end(), [](std::uint8_t c) { return c == ' '; })) return false;
+    utf8 = NameAsUtf8(codes);
+    return true;
 }
 
 Verdict ReplaySubmission(const Submission& submission, Replayed& replayed, std::string& problem) {

@@ -45,6 +45,11 @@ Verdict ReplaySubmission(const Submission& submission, Replayed& replayed, std::
 
 // The PC text of a name as UTF-8.
 std::string NameAsUtf8(std::span<const std::uint8_t> pcCodes);
+// A name a client gives for a result whose game asked for none, held to what
+// the game's name entry takes: 1 to 16 PC characters 32-173, not all spaces.
+// It comes percent-encoded, as UTF-8; `utf8` gets it decoded. False when it
+// is no such name.
+bool ReadGivenName(std::string_view sent, std::string& utf8);
 
 // The rules this server plays by, as /api/health names them.
 std::string ServerRules();

@@ -10,6 +10,7 @@
 #include "server/options.hpp"
 #include "server/rate_limit.hpp"
 #include "server/replay_pool.hpp"
+#include "server/submission.hpp"
 #include "server/tickets.hpp"
 
 namespace {
@@ -92,6 +93,26 @@ TEST(Tickets, ToleranceIsTwoPercentAndAtLeastTwoSeconds) {
     EXPECT_EQ(server::TicketTolerance(0), 2000);
     EXPECT_EQ(server::TicketTolerance(60'000), 2000);
     EXPECT_EQ(server::TicketTolerance(600'000), 12'000);
+}
+
+TEST(GivenNames, AreWhatTheGamesNameEntryTakes) {
+    const std::vector<std::pair<const char*, const char*>> taken = {
+        {"Ann", "Ann"},
+        {"Ann%20Lee", "Ann Lee"},
+        {"%C3%A9l%C3%A8ve", "élève"},
+        {"%3Cb%3E'--", "<b>'--"},
+        {"sixteen_letters!", "sixteen_letters!"},
+    };
+    for (const auto& [sent, name] : taken) {
+        std::string utf8;
+        EXPECT_TRUE(server::ReadGivenName(sent, utf8)) << sent;
+        EXPECT_EQ(utf8, name);
+    }
+    for (const char* refused : {"", "%20%20", "seventeen_letters", "%E2%82%AC", "%0A", "%G1", "%4", "\xC3",
+                                "%E2%98%BA"}) {
+        std::string utf8;
+        EXPECT_FALSE(server::ReadGivenName(refused, utf8)) << refused;
+    }
 }
 
 TEST(RateLimit, GivesABurstThenAPaceAndCountsAddressesApart) {

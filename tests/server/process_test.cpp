@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,11 +34,18 @@ using namespace std::chrono_literals;
 // One tmbserve, its stderr kept; ended with SIGTERM.
 class Tmbserve {
 public:
-    explicit Tmbserve(std::vector<std::string> args) {
+    // `fileLimit`: the largest file it may write, in bytes (0: any), as on a
+    // disk that is full.
+    explicit Tmbserve(std::vector<std::string> args, rlim_t fileLimit = 0) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            if (fileLimit > 0) {
+                const rlimit limit{fileLimit, fileLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                signal(SIGXFSZ, SIG_IGN);  // a write past it fails instead
+            }
             dup2(pipeFds[1], 2);
             close(pipeFds[0]);
             close(pipeFds[1]);
@@ -221,6 +229,7 @@ TEST_F(Served, RefusesBadRequestsWithTheirStatus) {
         {"GET /api/rooms/%3Cb%3E/lists HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 400"},
         {"GET /../../../etc/passwd HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 40"},
         {"GET /api/nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 404"},
+        {"POST /api/tickets HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 201"},
         {"POST /api/rooms/world/results HTTP/1.1\r\nHost: x\r\nContent-Length: 3000000\r\nConnection: close\r\n\r\n",
          "HTTP/1.1 413"},
     };
@@ -287,6 +296,40 @@ TEST_F(Served, AFullQueueIsToldToComeBack) {
     EXPECT_EQ(busy + placed, 12);
 }
 
+// Every result answered as stored is there; the first that no longer fits
+// is told so, and the lists still read.
+TEST_F(Served, AFullDiskRefusesWithAClearErrorAndKeepsTheLists) {
+    Tmbserve serve({"--listen", "127.0.0.1:0", "--data", Data(), "--rate", "0"}, 600'000);
+    ASSERT_GT(serve.Port(), 0) << serve.Log();
+    auto client = serve.Client();
+    const auto& game = RecordedGame(1, 20, 10);  // some 57 KB
+    std::vector<std::int64_t> stored;
+    json refusal;
+    for (int i = 0; i < 40 && refusal.is_null(); ++i) {
+        auto r = client.Post("/api/rooms/world/results", Body(game), "application/octet-stream");
+        ASSERT_TRUE(r);
+        if (r->status == 201)
+            stored.push_back(json::parse(r->body)["id"]);
+        else
+            refusal = {{"status", r->status}, {"body", json::parse(r->body)}};
+    }
+    ASSERT_FALSE(refusal.is_null()) << "the disk never filled";
+    EXPECT_EQ(refusal["status"], 503);
+    EXPECT_EQ(refusal["body"]["error"], "store_unavailable");
+    EXPECT_FALSE(stored.empty());
+    for (const std::int64_t id : stored) {
+        auto r = client.Get("/api/results/" + std::to_string(id) + "/recording");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << "result " << id << " was answered as stored";
+        EXPECT_EQ(r->body, Body(game));
+    }
+    auto lists = client.Get("/api/rooms/world/lists");
+    ASSERT_TRUE(lists);
+    EXPECT_EQ(lists->status, 200);
+    EXPECT_EQ(json::parse(lists->body)["lists"][0]["entries"].size(), std::min<std::size_t>(stored.size(), 12));
+    EXPECT_NE(serve.Log().find("tmbserve: store: "), std::string::npos) << "the log says what the store said";
+}
+
 TEST_F(Served, SeveralServersOnOneDatabaseShowEachOthersResults) {
     const std::string url = PostgresCluster::Shared().NewDatabase();
     if (url.empty()) GTEST_SKIP() << PostgresCluster::Shared().Reason();
@@ -304,6 +347,38 @@ TEST_F(Served, SeveralServersOnOneDatabaseShowEachOthersResults) {
         ASSERT_EQ(lists["lists"][0]["entries"].size(), 1u);
         EXPECT_EQ(lists["lists"][0]["entries"][0]["id"], json::parse(placed->body)["id"]);
     }
+}
+
+// While the database is gone the server says so; once it is back the
+// server goes on without a restart.
+TEST_F(Served, OutlivesARestartOfItsDatabase) {
+    PostgresCluster& cluster = PostgresCluster::Shared();
+    const std::string url = cluster.NewDatabase();
+    if (url.empty()) GTEST_SKIP() << cluster.Reason();
+    Tmbserve serve({"--listen", "127.0.0.1:0", "--database", url});
+    ASSERT_GT(serve.Port(), 0) << serve.Log();
+    auto client = serve.Client();
+    const std::string game = Body(RecordedGame(1, 3, 1));
+    ASSERT_EQ(client.Post("/api/rooms/world/results", game, "application/octet-stream")->status, 201);
+
+    ASSERT_TRUE(cluster.Stop());
+    std::this_thread::sleep_for(300ms);  // past the lists' change mark
+    for (const char* path : {"/api/ready", "/api/rooms/world/lists", "/api/results/1"}) {
+        auto r = client.Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 503) << path;
+        EXPECT_EQ(json::parse(r->body)["error"], "store_unavailable") << path;
+    }
+    auto refused = client.Post("/api/rooms/world/results", game, "application/octet-stream");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(refused->get_header_value("Retry-After"), "5");
+
+    ASSERT_TRUE(cluster.Start());
+    EXPECT_EQ(client.Get("/api/ready")->status, 200);
+    EXPECT_EQ(client.Post("/api/rooms/world/results", game, "application/octet-stream")->status, 201);
+    const json lists = json::parse(client.Get("/api/rooms/world/lists")->body);
+    EXPECT_EQ(lists["lists"][0]["entries"].size(), 2u);
 }
 
 TEST(ServeProgram, AnswersHelpVersionAndABadCommandLine) {

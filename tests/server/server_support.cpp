@@ -85,39 +85,42 @@ PostgresCluster::PostgresCluster() {
     socketDir_ = folder_;
     port_ = 40000 + static_cast<int>(getpid() % 20000);
     // The cluster refuses to run as root: then it runs as nobody.
-    std::vector<std::string> as;
-    if (geteuid() == 0) {
-        if (RunProgram({"chown", "nobody", folder_}) != 0) {
-            reason_ = "cannot give the cluster's folder to nobody";
-            return;
-        }
-        as = {"runuser", "-u", "nobody", "--"};
+    if (geteuid() == 0 && RunProgram({"chown", "nobody", folder_}) != 0) {
+        reason_ = "cannot give the cluster's folder to nobody";
+        return;
     }
-    auto run = [&](std::vector<std::string> argv) {
-        argv.insert(argv.begin(), as.begin(), as.end());
-        return RunProgram(argv);
-    };
-    if (run({std::string(PgBin) + "/initdb", "-D", folder_ + "/data", "-A", "trust", "-U", "tmb", "--no-sync", "-E",
-             "UTF8", "--locale=C"}) != 0) {
+    if (Control({std::string(PgBin) + "/initdb", "-D", folder_ + "/data", "-A", "trust", "-U", "tmb", "--no-sync",
+                 "-E", "UTF8", "--locale=C"}) != 0) {
         reason_ = "initdb failed";
         return;
     }
-    if (run({std::string(PgBin) + "/pg_ctl", "-D", folder_ + "/data", "-s", "-w", "-l", folder_ + "/log", "-o",
-             "-k " + socketDir_ + " -p " + std::to_string(port_) + " -c listen_addresses='' -c fsync=off", "start"}) !=
-        0) {
+    if (!Start()) {
         reason_ = "pg_ctl start failed (see " + folder_ + "/log)";
         return;
     }
-    started_ = true;
+}
+
+int PostgresCluster::Control(std::vector<std::string> argv) {
+    if (geteuid() == 0) argv.insert(argv.begin(), {"runuser", "-u", "nobody", "--"});
+    return RunProgram(argv);
+}
+
+bool PostgresCluster::Start() {
+    started_ = Control({std::string(PgBin) + "/pg_ctl", "-D", folder_ + "/data", "-s", "-w", "-l", folder_ + "/log",
+                        "-o", "-k " + socketDir_ + " -p " + std::to_string(port_) + " -c listen_addresses='' -c fsync=off",
+                        "start"}) == 0;
+    return started_;
+}
+
+bool PostgresCluster::Stop() {
+    const bool stopped =
+        Control({std::string(PgBin) + "/pg_ctl", "-D", folder_ + "/data", "-s", "-m", "immediate", "stop"}) == 0;
+    if (stopped) started_ = false;
+    return stopped;
 }
 
 PostgresCluster::~PostgresCluster() {
-    if (started_) {
-        std::vector<std::string> argv = {std::string(PgBin) + "/pg_ctl", "-D", folder_ + "/data", "-s", "-m",
-                                         "immediate", "stop"};
-        if (geteuid() == 0) argv.insert(argv.begin(), {"runuser", "-u", "nobody", "--"});
-        RunProgram(argv);
-    }
+    if (started_) Stop();
     if (!folder_.empty()) {
         std::error_code ignored;
         fs::remove_all(folder_, ignored);

@@ -31,10 +31,14 @@ public:
     const std::string& Reason() const { return reason_; }
     // A fresh database's address.
     std::string NewDatabase();
+    // The cluster stopped at once (as a crash) and started again.
+    bool Stop();
+    bool Start();
     ~PostgresCluster();
 
 private:
     PostgresCluster();
+    int Control(std::vector<std::string> argv);
     std::string folder_;
     std::string socketDir_;
     int port_ = 0;

@@ -74,7 +74,7 @@ TEST_F(Api, RefusesWhatItCannotPlaceAndSaysWhy) {
     const auto& game = Game();
     std::vector<std::uint8_t> cut(game.begin(), game.end() - 10);
     std::vector<std::uint8_t> otherFormat = game;
-    otherFormat[4] = 2;
+    otherFormat[4] = static_cast<std::uint8_t>(game::replay::FormatVersion + 1);
     // A tape of a million and more key checks, well within the size limit.
     const auto endless = Edited(game, [](game::replay::Recording& r) {
         r.Tape.assign(server::MaxReplayInputs + 1, 0);
@@ -203,6 +203,21 @@ TEST_F(Api, AVerifiedGameIsPlacedWithTheNameTypedInIt) {
         EXPECT_EQ(service->Result(id).Status, 404) << id;
         EXPECT_EQ(service->Recording(id).Status, 404) << id;
     }
+}
+
+// A game that entered no list at home asked for no name: the client may
+// give one; a name typed in the game is never replaced.
+TEST_F(Api, AGivenNameStandsOnlyWhereTheGameAskedForNone) {
+    const auto& unnamed = RecordedGame(1, 1, 1);  // six points: below the default list
+    const auto send = [&](const std::vector<std::uint8_t>& bytes, std::optional<std::string> name) {
+        return service->Submit("10.0.0.1", "world", std::nullopt, "application/octet-stream", Text(bytes), name);
+    };
+    EXPECT_EQ(json::parse(send(unnamed, std::nullopt).Body)["name"], "");
+    EXPECT_EQ(json::parse(send(unnamed, "%C3%89va").Body)["name"], "Éva");
+    EXPECT_EQ(json::parse(send(Game(), "Eve").Body)["name"], "Robot");
+    const server::Reply bad = send(unnamed, "%0Aforged log line");
+    EXPECT_EQ(bad.Status, 400);
+    EXPECT_EQ(json::parse(bad.Body)["error"], "bad_request");
 }
 
 // A list file edited by hand, copied into the recording's header, or a
