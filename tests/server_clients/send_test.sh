@@ -13,10 +13,11 @@ chmod 755 "$work"
 trap 'serve_stop a; serve_stop fast; serve_stop plain; [ -z "${TMB_KEEP:-}" ] || cp -r "$work" "$TMB_KEEP"; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The launcher as installed: tmbsend beside it.
-mkdir -p "$work/bin"
+# The launcher as installed: tmbsend beside it, its helpers where it looks.
+mkdir -p "$work/bin" "$work/libexec/tumbarok"
 install -m 755 "$build/packaging/tumbarok" "$work/bin/"
 ln -s "$build/tools/send/tmbsend" "$build/game/tumbgame" "$work/bin/"
+ln -s "$build/tools/seed/tmbseed" "$build/packaging/tmbbox" "$work/libexec/tumbarok/"
 home=$work/home
 folder=$home/.local/share/tumbarok
 launch() { env -u DISPLAY -u WAYLAND_DISPLAY -u TUMBAROK_SERVER HOME="$home" "$work/bin/tumbarok" "$@" </dev/null; }
