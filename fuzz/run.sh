@@ -23,9 +23,9 @@ fi
 
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DTUMBAROK_FUZZ=ON -DTUMBAROK_SANITIZE=ON -DTUMBAROK_TESTS=OFF >/dev/null
-ninja -C "$build" fuzz_key_decoder fuzz_score_file fuzz_recording tmbseed tmbautorec
+ninja -C "$build" fuzz_key_decoder fuzz_score_file fuzz_recording fuzz_submission tmbseed tmbautorec
 
-for target in fuzz_key_decoder fuzz_score_file fuzz_recording; do
+for target in fuzz_key_decoder fuzz_score_file fuzz_recording fuzz_submission; do
     mkdir -p "$work/seed_$target" "$work/corpus_$target"
 done
 mkdir -p "$work/crashes"
@@ -62,6 +62,8 @@ for game in "1 1" "4 18"; do
     tail -c +"$((tape + 1))" "$r/game-$1" >"$r/tape-$1"
 done
 rm -rf "$work/seed_tmp"
+# The list server reads the same recordings as submissions.
+cp "$r"/game-* "$work/seed_fuzz_submission/"
 
 status=0
 run() {
@@ -82,4 +84,5 @@ run fuzz_key_decoder -max_len=1024
 run fuzz_score_file -max_len=3200 -len_control=0
 # A replay that does not end is a finding, not a spent budget.
 run fuzz_recording -max_len=8192 -timeout=10
+run fuzz_submission -max_len=8192 -timeout=10
 exit $status

@@ -60,6 +60,7 @@
       // A refused save: room made from the recordings rather than a reset.
       free: !watching && status !== 0 && host.refused === true && TumbarokStorage.Recordings().length > 0,
     });
+    if (window.TumbarokSharedLists) TumbarokSharedLists.Ended(host, document.getElementById('ended'));
   }
 
   function Start() {
@@ -84,6 +85,7 @@
     host.watching = watching;
     run = host;
     window.tumbarok = host; // for the tests and the curious
+    if (!watching && program === 'tumbgame' && window.TumbarokSharedLists) TumbarokSharedLists.RunStarted(host);
   }
 
   // Leaves the run on show (a game in progress is given up, as by closing
@@ -104,6 +106,8 @@
   }
 
   Replay.Bind({ program, switchTo: SwitchTo, run: () => run });
+  // The shared lists' viewer (shared_lists.js) plays an entry's recording here.
+  window.TumbarokPage = { Watch: (next) => SwitchTo(next) };
 
   // A program's exit unwinds through the browser's event loop as an
   // exception; the page has already said that the program ended.

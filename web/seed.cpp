@@ -1,28 +1,39 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "web/seed.hpp"
 
-#include <sys/stat.h>
+#include <emscripten/emscripten.h>
 
-#include "console/io.hpp"
-#include "console/language_file.hpp"
-#include "platform/files/files.hpp"
-#include "scores/score_file.hpp"
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
-namespace web {
+#include "tools/seed/seed.hpp"
 
 namespace {
 
-bool Exists(std::string_view name) {
-    struct stat st {};
-    return ::stat(platform::ResolveFileName(name).c_str(), &st) == 0;
-}
+// The browser's languages, most wanted first, one per line (a tag has no
+// line break in it), cut to fit `size` bytes with their end.
+EM_JS(void, tmb_page_languages, (char* buffer, int size), {
+    const tags = (typeof navigator !== 'undefined' && navigator.languages) || [];
+    stringToUTF8(Array.from(tags).join('\n'), buffer, size);
+});
 
 }  // namespace
 
+namespace web {
+
 void SeedWorkingFolder() {
-    if (!Exists(console::LanguageFileName)) console::WriteLanguageFile(console::lang::English);
-    for (std::uint16_t mode = 1; mode <= 4; ++mode)
-        if (!Exists(scores::ScoreFileName(mode))) scores::SaveScoreList(mode, scores::DefaultScoreList());
+    char joined[512] = "";
+    tmb_page_languages(joined, sizeof joined);
+    const std::string languages = joined;
+    std::vector<std::string_view> tags;
+    for (std::size_t start = 0; start < languages.size();) {
+        const std::size_t end = std::min(languages.find('\n', start), languages.size());
+        tags.push_back(std::string_view(languages).substr(start, end - start));
+        start = end + 1;
+    }
+    seed::SeedWorkingFolder(seed::LanguageOfPreferences(tags));
 }
 
 }  // namespace web

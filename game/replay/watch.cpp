@@ -16,7 +16,15 @@ namespace {
 struct RecordedLists final : scores::ListAccess {
     explicit RecordedLists(const scores::ScoreList& list) : list_(list) {}
     scores::ScoreList Load(std::uint16_t) override { return list_; }
-    int Save(std::uint16_t, const scores::ScoreList&, const scores::ScoreEntry&) override { return 0; }
+    // Nothing is saved; the name is kept for whoever checks the result.
+    int Save(std::uint16_t, const scores::ScoreList& shown, const scores::ScoreEntry& entry) override {
+        name = entry.Name;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (&shown[i] == &entry) rank = static_cast<int>(i) + 1;
+        return 0;
+    }
+    console::ShortString name;
+    int rank = 0;
 
 private:
     const scores::ScoreList& list_;
@@ -93,6 +101,8 @@ ReplayResult PlayRecording(platform::Machine& pc, const Recording& recording, pl
     result.Level = state.Level;
     result.Score = state.GameScore;
     result.Inputs = machine.InputsTaken();
+    result.ListRank = lists.rank;
+    result.Name = lists.name;
     if (state.Level != recording.Level || state.GameScore != recording.Score) {
         result.Diverged = "the game ended at " + DescribeResult(recording.Variant, state.Level, state.GameScore) +
                           "; the recording says " +

@@ -17,6 +17,10 @@ struct ReplayResult {
     std::int16_t Level = 0;
     std::int16_t Score = 0;
     std::uint32_t Inputs = 0;
+    // The rank the result took in the list the game found (0: none), and
+    // the name typed there, in PC codes.
+    int ListRank = 0;
+    console::ShortString Name;
     // "" when the game ended as recorded: the same level, score and final
     // screen, every input taken.
     std::string Diverged;

@@ -111,7 +111,8 @@ constexpr std::string_view ExitStatusHead =
 constexpr std::string_view ExitStatusTail =
            "  69   the display went away while the window was open\n"
            "  100  read past the end of a file\n"
-           "  101  write failed\n";
+           "  101  write failed\n"
+           "  130  Ctrl+C (in the terminal or the window) or an interrupt\n";
 
 }  // namespace
 

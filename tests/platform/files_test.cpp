@@ -274,12 +274,13 @@ TEST_F(Files, ThePendingTemporaryFileCanBeRemovedFromAHandler) {
 
 // Shared installations: a folder the player may not write, with lists the
 // player may. The rewrite goes into the file itself, whole; a file that is
-// write-protected too is still refused.
+// write-protected too is still refused. Read-only for its owner as well, so
+// the case holds for a plain user, who owns it, as for nobody under root.
 TEST_F(Files, AWritableFileInAReadOnlyFolderIsRewrittenInPlace) {
     Put("tmbPfile.dat", std::string(3 * 4, 'o'));  // one record more than written
     Put("tmbKfile.dat", "keep");
     chmod("tmbPfile.dat", 0666);
-    chmod("tmbKfile.dat", 0644);
+    chmod("tmbKfile.dat", 0444);
     chmod(folder.Path().c_str(), 0555);
     EXPECT_EQ(AsUnprivileged([] {
                   platform::RecordFile f;

@@ -155,9 +155,14 @@ TEST_F(ScoreFileDeath, FailedWriteLeavesTheOldFileIntact) {
     EXPECT_EQ(folder_.Files(), std::vector<std::string>{"tmbKfile.dat"});  // no temporary file left
 }
 
+// The list is read-only too: a writable list in a read-only folder is
+// rewritten in place, and a plain user owns the list the test wrote.
 TEST_F(ScoreFileDeath, ReadOnlyFolderRefusesTheSave) {
     auto old = Repeat(Record(77, "Keep me", 5), 12);
     TempFolder::WriteBytes("tmbKfile.dat", old);
+    std::filesystem::permissions(folder_.Path() / "tmbKfile.dat",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
     std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     EXPECT_EQ(testing_support::AsUnprivileged([] {

@@ -22,6 +22,7 @@ import {
 import { TouchScenarios } from './touch.mjs';
 import { StorageScenarios } from './storage_scenarios.mjs';
 import { ReplayScenarios } from './replay_scenarios.mjs';
+import { SeedScenarios } from './seed_scenarios.mjs';
 import { PhoneScenarios } from './phone_scenarios.mjs';
 
 const Skipped = 77;
@@ -343,6 +344,7 @@ const Scenarios = {
 Object.assign(Scenarios, TouchScenarios);
 Object.assign(Scenarios, StorageScenarios({ PlayToAPoint, site }));
 Object.assign(Scenarios, ReplayScenarios);
+Object.assign(Scenarios, SeedScenarios);
 Object.assign(Scenarios, PhoneScenarios);
 
 if (!(scenario in Scenarios)) {

@@ -216,33 +216,55 @@ export function StorageScenarios({ PlayToAPoint, site }) {
       }
     },
 
-    // A stored language file the program stops on: its runtime error on the
-    // page, and after the player's confirmation the defaults.
+    // A stored language file that is empty, or a record without contents,
+    // is seeded afresh as any missing file; a cut-short score list stops the
+    // program when it is read: its runtime error on the page, and after the
+    // player's confirmation the defaults.
     async stored(page, origin) {
-      const cases = [
+      for (const { what, change, note } of [
         { what: 'an empty tumblang.dat', change: 'return new Uint8Array(0);' },
         { what: 'a record without contents', change: 'return { timestamp: new Date(), mode: 33188 };',
           note: /Stored without contents: tumblang\.dat/ },
-      ];
-      for (const { what, change, note } of cases) {
+      ]) {
         await OpenGame(page, origin);
         await StoreFile(page, 'tumblang.dat', change);
         await page.reload();
-        const ended = await EndedText(page);
-        Check(/Runtime error 100: tumblang\.dat: read past the end of the file/.test(ended), `${what}: the error: ${ended}`);
+        await WaitFor(page, `${what}: the title`, TitlePrompt('en'));
         if (note) Check(note.test(await page.$eval('#storage-note', (e) => e.innerText)), `${what}: the note`);
-        // Starting again alone does not help; the reset asks first.
-        await page.click('#again');
-        Check(/Runtime error 100/.test(await EndedText(page)), `${what}: the error again`);
-        await page.click('#reset-ask');
-        await page.click('#reset-no');
-        const kept = await StoredFile(page, 'tumblang.dat');
-        Check(kept === null || kept.length === 0, `${what}: kept when the player says no`);
-        await page.click('#reset-ask');
-        await page.click('#reset-yes');
-        await WaitFor(page, `${what}: the title after the reset`, TitlePrompt('en'));
-        Check((await StoredFile(page, 'tumblang.dat'))[0] === 3, `${what}: the default language stored`);
+        await ToMenu(page);
+        await page.keyboard.press('F3');
+        await page.keyboard.press('X');
+        await EndedText(page);
+        Check((await StoredFile(page, 'tumblang.dat'))[0] === 5, `${what}: seeded, then the player's choice stored`);
+        await StoreFile(page, 'tumblang.dat', 'return new Uint8Array([3]);');
       }
+      const what = 'a cut-short tmbPfile.dat';
+      await OpenGame(page, origin);
+      await StoreFile(page, 'tmbPfile.dat', 'return new Uint8Array(5);');
+      await page.reload();
+      await WaitFor(page, 'the title prompt', TitlePrompt('en'));
+      await ToMenu(page);
+      await page.keyboard.press('Enter');  // Addumerix's level choice
+      await sleep(1500);
+      await page.keyboard.press('Escape');  // its score list
+      const ended = await EndedText(page);
+      Check(/Runtime error 100: tmbPfile\.dat: read past the end of the file/.test(ended), `${what}: the error: ${ended}`);
+      // Starting again alone does not help; the reset asks first.
+      await page.click('#again');
+      await WaitFor(page, 'the title prompt again', TitlePrompt('en'));
+      Check((await StoredFile(page, 'tmbPfile.dat')).length === 5, `${what}: kept when the game starts again`);
+      await ToMenu(page);
+      await page.keyboard.press('Enter');
+      await sleep(1500);
+      await page.keyboard.press('Escape');
+      Check(/Runtime error 100/.test(await EndedText(page)), `${what}: the error again`);
+      await page.click('#reset-ask');
+      await page.click('#reset-no');
+      Check((await StoredFile(page, 'tmbPfile.dat')).length === 5, `${what}: kept when the player says no`);
+      await page.click('#reset-ask');
+      await page.click('#reset-yes');
+      await WaitFor(page, `${what}: the title after the reset`, TitlePrompt('en'));
+      Check((await StoredFile(page, 'tmbPfile.dat')).length === 3120, `${what}: the default list stored`);
     },
 
     // The database deleted under a running game: the delete goes through and

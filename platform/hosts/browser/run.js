@@ -18,6 +18,7 @@ window.TumbarokRun = (function () {
       finished: false,
       abandoned: false,
       live: false,    // a machine takes keys
+      early: [],      // keys that came before it did, for it once it is there
       frames: 0,      // drawn frames, for the curious and the bench
       firstFrameMs: 0,
 
@@ -42,7 +43,13 @@ window.TumbarokRun = (function () {
           timer = setTimeout(wake, ms);
         }
       },
-      machine(live) { host.live = live; },
+      machine(live) {
+        host.live = live;
+        // Handed on once the program first sleeps, not from inside its start.
+        if (live && host.early.length) queueMicrotask(() => {
+          for (const key of host.early.splice(0)) SendKey(host, key);
+        });
+      },
       present: TumbarokPicture.Present,
       drawNow: TumbarokPicture.DrawNow,
       speaker: TumbarokSpeaker.Set,
@@ -99,7 +106,13 @@ window.TumbarokRun = (function () {
   // One key event (page.hpp) for the machine's ring: only while the program
   // sleeps, which is whenever the page runs.
   function SendKey(host, number) {
-    if (!host || host.finished || host.abandoned || !host.live) return;
+    if (!host || host.finished || host.abandoned) return;
+    // Keys typed while the program loads are the machine's once it is there
+    // (a few dozen at most).
+    if (!host.live) {
+      if (host.early.length < 64) host.early.push(number);
+      return;
+    }
     host.module._tmb_page_key(number);
     Wake(host, true);
   }

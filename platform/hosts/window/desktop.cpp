@@ -5,6 +5,8 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#ifdef TUMBAROK_X11
+#include <xcb/xcb.h>
+#endif
 
 #include "platform/files/files.hpp"
 #include "platform/hosts/window/window_icon.hpp"
@@ -33,10 +42,146 @@ bool Named(const char* variable) {
 // Where nothing shows stderr: a start from a desktop's menu or file manager.
 bool NoTerminal() { return !(isatty(0) && isatty(1)); }
 
+bool WantsBox() { return openWindow != nullptr || (NoTerminal() && (Named("DISPLAY") || Named("WAYLAND_DISPLAY"))); }
+
+#ifdef TUMBAROK_X11
+// SDL's box before any window has neither class nor process id, so a taskbar
+// cannot put it under the game's entry: a connection of ours names it as it
+// appears (the first window titled Tumbarok without a class). Through xcb,
+// whose errors about other clients' windows stay ours.
+class BoxNamer {
+public:
+    BoxNamer() {
+        if (!Named("DISPLAY") || pipe2(stop_, O_CLOEXEC) != 0) return;
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_)) return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, screen->root, XCB_CW_EVENT_MASK, &mask);
+        netName_ = Intern("_NET_WM_NAME");
+        netPid_ = Intern("_NET_WM_PID");
+        utf8_ = Intern("UTF8_STRING");
+        xcb_flush(connection_);
+        thread_ = std::thread([this] { Run(); });
+    }
+    BoxNamer(const BoxNamer&) = delete;
+    BoxNamer& operator=(const BoxNamer&) = delete;
+    ~BoxNamer() {
+        if (thread_.joinable()) {
+            const ssize_t ignored = write(stop_[1], "x", 1);
+            (void)ignored;
+            thread_.join();
+        }
+        if (connection_ != nullptr) xcb_disconnect(connection_);
+        for (int fd : stop_)
+            if (fd >= 0) close(fd);
+    }
+
+private:
+    xcb_atom_t Intern(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    std::string Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, property, type, 0, 256), nullptr);
+        std::string value;
+        if (reply != nullptr)
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return value;
+    }
+
+    // True once the box is named.
+    bool Consider(xcb_window_t window) {
+        if (Property(window, netName_, utf8_) != "Tumbarok" ||
+            !Property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).empty())
+            return false;
+        const std::string classes = std::string(AppId) + '\0' + AppId + '\0';
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(classes.size()), classes.data());
+        const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, netPid_, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_flush(connection_);
+        return true;
+    }
+
+    void Run() {
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                const std::uint8_t type = event->response_type & 0x7f;
+                bool named = false;
+                if (type == XCB_CREATE_NOTIFY) {
+                    // Its names come after its creation: watch them.
+                    const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+                    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(connection_, created->window, XCB_CW_EVENT_MASK, &mask);
+                    xcb_flush(connection_);
+                    named = Consider(created->window);
+                } else if (type == XCB_PROPERTY_NOTIFY) {
+                    const auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                    if (changed->atom == netName_) named = Consider(changed->window);
+                }
+                std::free(event);
+                if (named) return;
+            }
+            if (xcb_connection_has_error(connection_)) return;
+            pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+            if (fds[1].revents != 0) return;
+        }
+    }
+
+    int stop_[2] = {-1, -1};
+    xcb_connection_t* connection_ = nullptr;
+    xcb_atom_t netName_ = XCB_ATOM_NONE, netPid_ = XCB_ATOM_NONE, utf8_ = XCB_ATOM_NONE;
+    std::thread thread_;
+};
+#endif
+
+bool ShowBoxText(const char* text) {
+    int shown = -1;
+    {
+#ifdef TUMBAROK_X11
+        std::optional<BoxNamer> namer;
+        if (openWindow == nullptr) namer.emplace();
+#endif
+        shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tumbarok", text, openWindow);
+    }
+    if (shown == 0) return true;
+    // SDL's box on Wayland alone is zenity's: say why none came, as nothing
+    // else will. Elsewhere a display that does not answer has been told.
+    if (!Named("DISPLAY") && Named("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "(no message box: %s; on Wayland without X11 a box needs the program zenity)\n",
+                     SDL_GetError());
+        std::fflush(stderr);
+    }
+    return false;
+}
+
+// "Runtime error N: <file>: <what>": a score list that is missing or cut
+// short is one tmbclean makes new.
+bool NamesDamagedList(std::string_view line) {
+    const bool readFailed = line.starts_with("Runtime error 2: ") || line.starts_with("Runtime error 100: ");
+    const std::size_t start = line.find(": ");
+    if (!readFailed || start == std::string_view::npos) return false;
+    const std::string_view rest = line.substr(start + 2);
+    const std::string_view file = rest.substr(0, rest.find(": "));
+    return file.size() == 12 && strncasecmp(file.data(), "tmb", 3) == 0 &&
+           std::strchr("PpMmKkDd", file[3]) != nullptr && strncasecmp(file.data() + 4, "file.dat", 8) == 0;
+}
+
 void ShowBox(const char* line) {
-    if (openWindow == nullptr && !(NoTerminal() && (Named("DISPLAY") || Named("WAYLAND_DISPLAY")))) return;
-    // Fails quietly where no display answers; stderr has the line already.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tumbarok", line, openWindow);
+    if (!WantsBox()) return;
+    // The programs work in the game folder.
+    char* folder = getcwd(nullptr, 0);
+    ShowBoxText(RuntimeErrorBoxText(line, folder != nullptr ? folder : "").c_str());
+    std::free(folder);
 }
 
 // Before main, so that an error before any front end is chosen (the
@@ -64,7 +209,6 @@ int OnXConnectionLost(void*) { EndForLostDisplay(); }
 
 // Xlib as SDL loaded it, so the programs need no link to it of their own.
 void WatchX11Connection() {
-    programPid = getpid();
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib == nullptr) return;
     using Handler = int (*)(void*);
@@ -107,6 +251,8 @@ bool WaylandStartsSafely(std::string* error) {
 
 bool PrepareVideo(const char* program, std::string* error) {
     (void)reportInstalled;
+    // The process that tells of a lost display, on X11 and Wayland alike.
+    programPid = getpid();
     const char* display = Named("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
     std::snprintf(displayLostLine, sizeof displayLostLine, "%s: lost the display %s; the program ends\n", program,
                   display != nullptr ? display : "");
@@ -155,5 +301,15 @@ void TellPlayer(const std::string& line) {
     std::fflush(stderr);
     ShowBox(line.c_str());
 }
+
+std::string RuntimeErrorBoxText(std::string_view line, std::string_view folder) {
+    std::string text(line);
+    if (!folder.empty()) text.append("\n\nGame folder: ").append(folder);
+    if (NamesDamagedList(line))
+        text += "\n\nThe desktop menu's \"Clean a score list\" (tumbarok --reset-list) makes the list new.";
+    return text;
+}
+
+bool ShowMessageBox(const std::string& text) { return WantsBox() && ShowBoxText(text.c_str()); }
 
 }  // namespace platform::window

@@ -5,14 +5,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct SDL_Window;
 
 namespace platform::window {
 
-// The desktop entry's and the software centre's id; also the window's class
-// (X11) and app id (Wayland), so a desktop puts the window under its entry.
-inline constexpr const char* AppId = "org.example.tumbarok";
+// The desktop entry's and the software centre's id (the build's
+// TUMBAROK_APP_ID); also the window's class (X11) and app id (Wayland), so a
+// desktop puts the window under its entry.
+inline constexpr const char* AppId = TUMBAROK_APP_ID;
 
 // Exit status when the display is lost while the program runs: apart from
 // the runtime errors (2-5, 100, 101), 1 (cannot start) and 64 (bad command line).
@@ -36,7 +38,18 @@ void EndIfDisplayLost();
 
 // One line for a player (it names the program): on stderr always, and in a message box titled
 // "Tumbarok" where the window is open or no terminal shows stderr. Returns
-// after the box is dismissed.
+// after the box is dismissed. Where no box could be shown on Wayland alone
+// (SDL needs zenity there), stderr says why. A
+// runtime error's box adds the game folder, and for a missing or cut-short
+// score list the reset tool that makes it new.
 void TellPlayer(const std::string& line);
+
+// A runtime error's line as its box says it, with the game folder.
+std::string RuntimeErrorBoxText(std::string_view line, std::string_view folder);
+
+// The box alone, with `text` as it is, where TellPlayer would show one:
+// for the launcher, which has said it on stderr already. False where none
+// was shown.
+bool ShowMessageBox(const std::string& text);
 
 }  // namespace platform::window

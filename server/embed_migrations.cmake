@@ -1,0 +1,21 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Writes OUT, a C++ file holding every migrations/<back end>/NNN_*.sql in order.
+function(tmb_migration_list backend name out_var)
+  file(GLOB files ${SOURCE}/migrations/${backend}/[0-9][0-9][0-9]_*.sql)
+  list(SORT files)
+  set(text "std::span<const Migration> ${name}() {\n    static constexpr Migration steps[] = {\n")
+  foreach(file ${files})
+    get_filename_component(base ${file} NAME)
+    string(SUBSTRING ${base} 0 3 number)
+    math(EXPR number "${number}")
+    file(READ ${file} sql)
+    string(APPEND text "        {${number}, R\"tmbsql(${sql})tmbsql\"},\n")
+  endforeach()
+  string(APPEND text "    };\n    return steps;\n}\n")
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+tmb_migration_list(sqlite SqliteMigrations sqlite_text)
+tmb_migration_list(postgresql PostgresMigrations pg_text)
+file(WRITE ${OUT}.tmp "// Generated from server/migrations/; do not edit.\n#include \"server/migrations.hpp\"\n\nnamespace server {\n\n${sqlite_text}\n${pg_text}\n}  // namespace server\n")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
