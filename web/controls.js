@@ -39,6 +39,8 @@ window.TumbarokControls = (function () {
     '0', 'Backspace', 'Pause'];
   const KeySize = 48;   // CSS px: a thumb's width, the smallest a key gets
   const KeyGap = 6;
+  const TypingKey = 44;  // the least a thumb's target may be
+  const TypingNeed = 180 + 4 * (TypingKey + KeyGap) + KeyGap;  // a field for a name, Enter, Esc, Backspace
   const PadNeed = 3 * KeySize + 4 * KeyGap;
 
   const page = {
@@ -81,7 +83,7 @@ window.TumbarokControls = (function () {
     // keyboard up); activation by keyboard or pointer both send the key.
     b.addEventListener('pointerdown', (e) => e.preventDefault());
     b.addEventListener('mousedown', (e) => e.preventDefault());
-    b.addEventListener('click', () => send(ByName.get(name)));
+    b.addEventListener('click', () => PressKey(ByName.get(name)));
     buttons.set(name, b);
     return b;
   }
@@ -97,10 +99,11 @@ window.TumbarokControls = (function () {
     document.body.dataset.screen = screen ? screen.name : '';
     OfferKeys();
     if (screen && screen.typing) {
-      page.typing.value = '';
+      StartTyping();
       if (touchMode) page.typing.focus({ preventScroll: true });
-    } else if (document.activeElement === page.typing) {
-      page.canvas.focus({ preventScroll: true });
+    } else {
+      Sync(); // drops what the field still holds
+      if (document.activeElement === page.typing) page.canvas.focus({ preventScroll: true });
     }
   }
 
@@ -128,42 +131,61 @@ window.TumbarokControls = (function () {
     OfferKeys();
   }
 
-  // --- the name field: the system keyboard's characters as typed keys ------
-  function SendText(text) {
-    for (const ch of Array.from(text)) {
+  // --- the name field: the system keyboard's text as typed keys ------------
+  // The field keeps the name as typed, so that the keyboard's composing,
+  // autocorrect and editing work on it; each change reaches the game as
+  // Backspaces and characters. `typed` is what the game was given.
+  let typed = '';
+  let sealed = false;    // Enter or Esc ended the entry: nothing more goes
+  const Typing = () => screen !== null && screen.typing === true && !sealed;
+  function Sync() {
+    if (!Typing()) {
+      // A word the keyboard commits after the field left its screen.
+      typed = page.typing.value = '';
+      return;
+    }
+    const now = Array.from(page.typing.value), was = Array.from(typed);
+    let same = 0;
+    while (same < now.length && same < was.length && now[same] === was[same]) ++same;
+    for (let i = same; i < was.length; ++i) send(8);
+    for (const ch of now.slice(same)) {
       const point = ch.codePointAt(0);
       if (point >= 32) send(point);
     }
+    typed = page.typing.value;
   }
-  function Flush() {
-    if (page.typing.value !== '') SendText(page.typing.value);
-    page.typing.value = '';
+  function StartTyping() {
+    sealed = false;
+    typed = page.typing.value = '';
   }
+  // A key the page sends while a word is still being composed: the word
+  // counts as typed before it, and its commit later is no news.
+  function PressKey(number) {
+    if (Typing()) {
+      Sync();
+      if (number === 8) {
+        typed = page.typing.value = Array.from(typed).slice(0, -1).join('');
+      } else if (number === 27 || (number === 13 && typed !== '')) {
+        sealed = true;
+      }
+    }
+    send(number);
+  }
+  const EditingKeys = new Set(['Backspace', 'Delete', 'ArrowLeft', 'ArrowRight', 'Home', 'End']);
   page.typing.addEventListener('keydown', (e) => {
-    if (e.isComposing || e.key === 'Unidentified' || e.key === 'Process') return;
+    if (e.isComposing || e.key === 'Unidentified' || e.key === 'Process' || EditingKeys.has(e.key)) return;
     const number = KeyNumber(e);
     // Characters come as input, so that they follow the keyboard's layout
     // and the system keyboard's own characters arrive too.
     if (number === null || (number >= 32 && number < ExtendedKey)) return;
     e.preventDefault();
     e.stopPropagation();
-    send(number);
+    PressKey(number);
   });
-  page.typing.addEventListener('beforeinput', (e) => {
-    if (!e.cancelable) return; // a composition: its text comes with the input event
-    if ((e.inputType === 'insertText' || e.inputType === 'insertReplacementText') && e.data) {
-      e.preventDefault();
-      SendText(e.data);
-    } else if (e.inputType === 'deleteContentBackward') {
-      e.preventDefault();
-      send(8);
-    } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
-      e.preventDefault();
-      send(13);
-    }
-  });
-  page.typing.addEventListener('input', (e) => { if (!e.isComposing) Flush(); });
-  page.typing.addEventListener('compositionend', Flush);
+  page.typing.addEventListener('input', (e) => { if (!e.isComposing) Sync(); });
+  page.typing.addEventListener('compositionend', Sync);
+  page.typing.addEventListener('focus', () => Layout());
+  page.typing.addEventListener('blur', () => Layout());
 
   // --- the picture: swipes steer in play, a tap is Enter where Enter goes on
   let stroke = null;
@@ -201,37 +223,84 @@ window.TumbarokControls = (function () {
   }
 
   // --- layout: the largest 4:3 picture, the keys beside or below it ----------
+  // The notch's and the rounded corners' insets (env(safe-area-inset-*)).
+  const insetProbe = document.createElement('div');
+  insetProbe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;padding:env(safe-area-inset-top) ' +
+    'env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+  document.body.appendChild(insetProbe);
+  function Insets() {
+    const s = getComputedStyle(insetProbe);
+    return { top: parseFloat(s.paddingTop) || 0, right: parseFloat(s.paddingRight) || 0,
+      bottom: parseFloat(s.paddingBottom) || 0, left: parseFloat(s.paddingLeft) || 0 };
+  }
+
   function Layout() {
-    const width = window.innerWidth, height = window.innerHeight;
+    // A system keyboard that is up takes the bottom of the viewport, and
+    // the bar's links wait under it; the picture takes what is left.
+    const typing = document.activeElement === page.typing && !page.typing.hidden;
+    document.body.classList.toggle('typing', typing);
+    const inset = Insets();
+    const viewHeight = typing && window.visualViewport ? Math.min(window.innerHeight, visualViewport.height)
+      : window.innerHeight;
+    const left0 = inset.left, width = Math.max(1, window.innerWidth - inset.left - inset.right);
+    const top0 = inset.top;
     const ended = page.ended.hidden ? 0 : page.ended.offsetHeight + 2 * KeyGap;
-    const room = Math.max(1, height - page.bar.offsetHeight - ended);
+    const bar = typing ? inset.bottom : page.bar.offsetHeight;
+    const room = Math.max(1, viewHeight - top0 - bar - ended);
     let box;
-    if (!touchMode || ended) {
+    if (typing && !ended) {
+      // The keys shrink to one row beside the field: the name being typed
+      // stays readable on the picture and in the field.
+      // Below the picture, or beside it where the keyboard leaves little height.
+      const h = TypingKey + 2 * KeyGap, rowW = TypingNeed;
+      const belowW = Math.min(width, (room - h) * 4 / 3), besideW = Math.min(width - rowW, room * 4 / 3);
+      if (besideW > belowW) {
+        const w = Math.max(1, besideW), left = left0 + (width - w - rowW) / 2;
+        box = { w, left, top: top0 + Math.max(0, (room - w * 3 / 4) / 2) };
+        Place(page.actions, left + w, top0 + Math.max(0, (room - h) / 2), rowW, h);
+      } else {
+        const w = Math.max(1, belowW);
+        box = { w, left: left0 + (width - w) / 2, top: top0 };
+        Place(page.actions, left0, top0 + w * 3 / 4, width, h);
+      }
+      page.actions.style.setProperty('--key', TypingKey + 'px');
+    } else if (!touchMode || ended) {
       const w = Math.max(1, Math.min(width, room * 4 / 3));
       // On a touch screen the end box stands where the keys did.
       const top = touchMode ? 0 : Math.max(0, (room - w * 3 / 4) / 2);
-      box = { w, left: (width - w) / 2, top };
+      box = { w, left: left0 + (width - w) / 2, top: top0 + top };
     } else {
-      // Keys on both sides or below, whichever leaves the larger picture.
-      const besideW = Math.min(width - 2 * PadNeed, room * 4 / 3);
-      const belowW = Math.min(width, (room - PadNeed) * 4 / 3);
+      // Keys beside or below, whichever leaves the larger picture; each
+      // panel only as large as the keys on show need.
+      const offered = [...page.actions.children].filter((b) => !b.hidden).length;
+      const units = offered + (buttons.get('Backspace').hidden ? 0 : 1) + (page.typing.hidden ? 0 : 3);
+      const step = KeySize + KeyGap;
+      const padW = page.pad.hidden ? 0 : PadNeed;
+      const down = Math.max(1, Math.floor((room - KeyGap) / step));
+      const across = units ? Math.max(page.typing.hidden ? 1 : 3, Math.ceil(units / down)) : 0;
+      const actionsW = units ? across * step + KeyGap : 0;
+      const besideW = Math.min(width - padW - actionsW, room * 4 / 3);
+      const padBelowW = page.pad.hidden ? 0 : Math.min(3 * KeySize * 1.5 + 4 * KeyGap, width / 2);
+      const perRow = Math.max(1, Math.floor((width - padBelowW - KeyGap) / step));
+      const rows = Math.max(page.pad.hidden ? 0 : 3, units ? Math.ceil(units / perRow) : 0);
+      const belowNeed = rows ? rows * step + KeyGap : 0;
+      const belowW = Math.min(width, (room - belowNeed) * 4 / 3);
       if (besideW >= belowW) {
         const w = Math.max(1, besideW);
-        box = { w, left: (width - w) / 2, top: Math.max(0, (room - w * 3 / 4) / 2) };
-        const side = box.left;
-        Place(page.pad, 0, 0, side, room);
-        Place(page.actions, box.left + w, 0, width - box.left - w, room);
+        const spare = width - padW - actionsW - w;
+        box = { w, left: left0 + padW + spare / 2, top: top0 + Math.max(0, (room - w * 3 / 4) / 2) };
+        Place(page.pad, left0, top0, padW + spare / 2, room);
+        Place(page.actions, box.left + w, top0, actionsW + spare / 2, room);
       } else {
         const w = Math.max(1, belowW);
-        box = { w, left: (width - w) / 2, top: 0 };
-        const top = w * 3 / 4, rest = room - top;
-        const padW = page.pad.hidden ? 0 : Math.min(3 * KeySize * 1.5 + 4 * KeyGap, width / 2);
-        Place(page.pad, 0, top, padW, rest);
-        Place(page.actions, padW, top, width - padW, rest);
+        box = { w, left: left0 + (width - w) / 2, top: top0 };
+        // The keys right under the picture, with the room they may grow into.
+        const top = top0 + w * 3 / 4, rest = room - w * 3 / 4;
+        Place(page.pad, left0, top, padBelowW, rest);
+        Place(page.actions, left0 + padBelowW, top, width - padBelowW, rest);
       }
-      const offered = [...page.actions.children].filter((b) => !b.hidden).length;
       SizeKeys(page.pad, 9, 3);
-      SizeKeys(page.actions, offered + 1 + (page.typing.hidden ? 0 : 3), 0); // Backspace is two wide
+      SizeKeys(page.actions, units, 0);
     }
     if (ended) page.ended.style.top = box.top + box.w * 3 / 4 + KeyGap + 'px';
     const s = page.canvas.style;

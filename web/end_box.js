@@ -42,8 +42,45 @@ window.TumbarokEndBox = (function () {
     });
   });
 
+  // A save the storage refused is a lack of room, most likely: the
+  // recordings are what can go without losing a list.
+  const free = document.createElement('div');
+  free.id = 'free-offer';
+  free.hidden = true;
+  free.innerHTML =
+    '<p><button id="free-ask" type="button">Free space: remove the stored recordings…</button></p>' +
+    '<div id="free-confirm" hidden><p id="free-what"></p>' +
+    '<p><button id="free-yes" type="button">Remove them</button> ' +
+    '<button id="free-no" type="button">Keep them</button></p></div>';
+  ended.appendChild(free);
+  const freeAsk = free.querySelector('#free-ask');
+  const freeConfirm = free.querySelector('#free-confirm');
+  freeAsk.addEventListener('click', () => {
+    const names = TumbarokStorage.Recordings();
+    free.querySelector('#free-what').textContent = 'This removes the ' + names.length + ' recorded game' +
+      (names.length === 1 ? '' : 's') + ' the page keeps (' + names.join(', ') + '); the score lists and the ' +
+      'language stay.';
+    freeAsk.hidden = true;
+    freeConfirm.hidden = false;
+    free.querySelector('#free-no').focus();
+  });
+  free.querySelector('#free-no').addEventListener('click', () => {
+    freeConfirm.hidden = true;
+    freeAsk.hidden = false;
+    freeAsk.focus();
+  });
+  free.querySelector('#free-yes').addEventListener('click', () => {
+    TumbarokStorage.RemoveRecordings().then(() => {
+      free.hidden = true;
+      again.click();
+    }, (error) => {
+      TumbarokStorage.Say('The stored recordings could not be removed (' + (error && error.message || error) + ').');
+    });
+  });
+
   // `how`: { again: its label, or null for none; back: offer the way back to
-  // the game; reset: offer the reset }.
+  // the game; reset: offer the reset; free: offer to remove the recordings
+  // instead }.
   function Show(text, errors, how) {
     endedText.textContent = text;
     endedError.textContent = errors;
@@ -53,7 +90,10 @@ window.TumbarokEndBox = (function () {
     back.hidden = !how.back;
     confirmBox.hidden = true;
     ask.hidden = false;
-    offer.hidden = !how.reset;
+    offer.hidden = !how.reset || !!how.free;
+    freeConfirm.hidden = true;
+    freeAsk.hidden = false;
+    free.hidden = !how.free;
     ended.hidden = false;
     TumbarokControls.OfferKeys();
     (again.hidden ? back : again).focus();

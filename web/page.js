@@ -12,6 +12,7 @@
   const Controls = window.TumbarokControls;
   const Replay = window.TumbarokReplay;
   const EndBox = window.TumbarokEndBox;
+  const ScreenText = window.TumbarokScreenText;  // the screen's text for screen readers
 
   const program = new URLSearchParams(location.search).has('tmbclean') ? 'tmbclean' : 'tumbgame';
   const programTitle = { tumbgame: 'Tumbarok', tmbclean: 'The score-list reset tool' }[program];
@@ -56,6 +57,8 @@
       back: !!watching,
       // A replay stores nothing: there is nothing to reset after it.
       reset: !watching && status !== 0,
+      // A refused save: room made from the recordings rather than a reset.
+      free: !watching && status !== 0 && host.refused === true && TumbarokStorage.Recordings().length > 0,
     });
     if (window.TumbarokSharedLists) TumbarokSharedLists.Ended(host, document.getElementById('ended'));
   }
@@ -63,13 +66,18 @@
   function Start() {
     EndBox.Hide();
     Controls.Showing(null);
+    ScreenText.Reset();
     const watching = Replay.watching;
     Replay.Starting(watching);
     canvas.focus();
     const { args, preRun } = watching ? Replay.Arguments(watching) : { args: [], preRun: null };
     const factory = window[program === 'tmbclean' ? 'Tmbclean' : 'Tumbgame'];
     const host = TumbarokRun.Start(factory, args, {
-      showing: Controls.Showing,
+      showing: (screen, language) => {
+        Controls.Showing(screen, language);
+        ScreenText.Showing(screen);
+      },
+      text: ScreenText.Cells,
       replayView: Replay.View,
       print: (line) => { if (watching) Replay.Over(line); },
       ended: (status) => Ended(host, status),

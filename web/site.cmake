@@ -5,6 +5,7 @@
 #   cmake -DPROGRAMS=dir -DSITE=dir -DSOURCE=dir -P site.cmake
 set(programs tumbgame.js tumbgame.wasm tmbclean.js tmbclean.wasm)
 set(page index.html page.js page.css controls.js end_box.js replay.js shared_lists.js shared_lists.css
+  screen_text.js rescue.js
   shared.js speaker.js picture.js storage.js run.js manifest.webmanifest)
 # The manifest without its comment lines.
 file(READ ${SOURCE}/manifest.webmanifest.in manifest)

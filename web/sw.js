@@ -33,14 +33,21 @@ self.addEventListener('activate', (event) => {
 // Only the set's files are answered here; any other request goes to the
 // network as if there were no worker, so a failure is the browser's own.
 const Kept = new Set(Files.map((file) => new URL(file, self.location).href));
+const Page = new URL('./', self.location).href;
+const PageFile = new URL('index.html', self.location).href;
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
+  if (request.method !== 'GET') return;
+  // A request's URL keeps its fragment (#rec=, #replay=), and the query
+  // names the program ("?tmbclean"): neither names another file.
   const url = new URL(request.url);
-  url.search = ''; // "?tmbclean" is the same page
-  if (request.method !== 'GET' || !Kept.has(url.href)) return;
+  url.search = '';
+  url.hash = '';
+  const key = request.mode === 'navigate' && url.href === PageFile ? Page : url.href;
+  if (!Kept.has(key)) return;
   event.respondWith(caches.open(CacheName)
-    .then((cache) => cache.match(request, { ignoreSearch: true }))
+    .then((cache) => cache.match(key))
     .then((kept) => kept || fetch(request))
     .catch(() => Response.error()));
 });

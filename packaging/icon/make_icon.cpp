@@ -4,7 +4,9 @@
 // Usage: tmbicon <folder>   writes <folder>/<N>x<N>/apps/tumbarok.png
 //        tmbicon --rgba <N> <file>   writes the N x N picture as bare RGBA
 //        bytes, which the window builds in as its icon
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -103,9 +105,30 @@ packaging::Picture Draw(int size) {
 
 }  // namespace
 
+// For launchers that cut icons to their own shapes: the picture within
+// the middle circle (40% of the size in radius) they always keep, on black.
+packaging::Picture DrawMaskable(int size) {
+    const int inner = size * 9 / 16;  // a square inside that circle
+    const packaging::Picture icon = Draw(inner);
+    packaging::Picture picture(size, size);
+    picture.Fill(0, 0, size, size, Rgb(0));
+    const int at = (size - inner) / 2;
+    for (int y = 0; y < inner; ++y)
+        std::copy_n(icon.rgba.begin() + static_cast<std::ptrdiff_t>(y) * inner * 4, inner * 4,
+                    picture.rgba.begin() + (static_cast<std::ptrdiff_t>(y + at) * size + at) * 4);
+    return picture;
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::fputs("usage: tmbicon <folder> | tmbicon --rgba <size> <file>\n", stdout);
+        std::fputs("usage: tmbicon <folder> | tmbicon --rgba <size> <file> | tmbicon --maskable <file>\n", stdout);
+        return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == "--maskable") {
+        if (!packaging::WritePng(argv[2], DrawMaskable(512))) {
+            std::fprintf(stderr, "tmbicon: cannot write %s\n", argv[2]);
+            return 1;
+        }
         return 0;
     }
     if (argc == 4 && std::string(argv[1]) == "--rgba") {
@@ -119,10 +142,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 2) {
-        std::fputs("usage: tmbicon <folder> | tmbicon --rgba <size> <file>\n", stderr);
+        std::fputs("usage: tmbicon <folder> | tmbicon --rgba <size> <file> | tmbicon --maskable <file>\n", stderr);
         return 64;
     }
-    for (int size : {16, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 32, 48, 64, 128, 256, 512}) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / name / "apps";
         std::filesystem::create_directories(folder);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/file_calls.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/save_temporary.hpp"
 
@@ -18,8 +19,10 @@ WholeRead ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vect
     bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        problem = std::strerror(errno);
-        return errno == ENOENT ? WholeRead::Missing : WholeRead::Unreadable;
+        // In the programs' own words ("file not found"), as for their other files.
+        const int err = errno;
+        problem = OpenErrorText(OpenErrorCode(err, path), err);
+        return err == ENOENT ? WholeRead::Missing : WholeRead::Unreadable;
     }
     struct stat st {};
     WholeRead result = WholeRead::Read;

@@ -20,7 +20,7 @@ std::string Shell(const std::string& command) {
 
 TEST(Icon, EveryHicolorSizeShowsTheMachineWithItsPlusBox) {
     if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
-    for (int size : {16, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 32, 48, 64, 128, 256, 512}) {
         const std::string file = std::string(TUMBAROK_BINARY_DIR "/icons/hicolor/") + std::to_string(size) + "x" +
                                  std::to_string(size) + "/apps/tumbarok.png";
         const int mid = size / 2;

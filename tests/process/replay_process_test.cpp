@@ -132,7 +132,7 @@ TEST_F(ReplayProcess, AFileThatIsNoRecordingIsOneLineAndItsStatus) {
         const char* problem;
     };
     const Case cases[] = {
-        {"missing.rec", 66, "No such file or directory"},
+        {"missing.rec", 66, "file not found"},
         {"folder.rec", 66, "a folder, not a file"},
         {"fifo.rec", 66, "not a regular file"},
         {"huge.rec", 65, "larger than any recording (8396801 bytes)"},

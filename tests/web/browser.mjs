@@ -23,6 +23,7 @@ import { TouchScenarios } from './touch.mjs';
 import { StorageScenarios } from './storage_scenarios.mjs';
 import { ReplayScenarios } from './replay_scenarios.mjs';
 import { SeedScenarios } from './seed_scenarios.mjs';
+import { PhoneScenarios } from './phone_scenarios.mjs';
 
 const Skipped = 77;
 const [siteArgument, scenario, engine = 'chromium'] = process.argv.slice(2);
@@ -344,6 +345,7 @@ Object.assign(Scenarios, TouchScenarios);
 Object.assign(Scenarios, StorageScenarios({ PlayToAPoint, site }));
 Object.assign(Scenarios, ReplayScenarios);
 Object.assign(Scenarios, SeedScenarios);
+Object.assign(Scenarios, PhoneScenarios);
 
 if (!(scenario in Scenarios)) {
   console.error(`usage: browser.mjs SITE_DIR (${Object.keys(Scenarios).join('|')})`);

@@ -49,7 +49,7 @@ async function StoredFiles(page) {
   }));
 }
 
-async function PutStored(page, name, bytes) {
+export async function PutStored(page, name, bytes) {
   await page.evaluate((name, data) => new Promise((resolve, reject) => {
     const contents = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
     const open = indexedDB.open('/tumbarok');

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { Check, EndedText, Failure, InMenu, OpenGame, Serve, TitlePrompt, ToMenu, WaitFor, sleep } from './page_driver.mjs';
 
 // The page's own storage, read and written as the page keeps it.
-async function StoredFile(page, name) {
+export async function StoredFile(page, name) {
   return page.evaluate((name) => new Promise((resolve, reject) => {
     const open = indexedDB.open('/tumbarok');
     open.onerror = () => reject(new Error('no database'));
@@ -55,7 +55,7 @@ const ScoresOf = (bytes) => Array.from({ length: 12 }, (_, i) => bytes[i * 260] 
 const NamesOf = (bytes) => Array.from({ length: 12 },
   (_, i) => String.fromCharCode(...bytes.slice(i * 260 + 3, i * 260 + 3 + bytes[i * 260 + 2])));
 
-async function WorkerReady(page) {
+export async function WorkerReady(page) {
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 15000 })
     .catch(() => page.reload());

@@ -118,6 +118,12 @@ try {
   if (look.lang !== 'en') throw new Failure(`<html lang> ${look.lang}`);
   await driver.key('\uE007'); // Enter
   await WaitFor(driver, 'the main menu', InMenu);
+  // The menu's text for screen readers, as a list.
+  let items = [];
+  for (let i = 0; i < 50 && items.length < 9; ++i, await sleep(100))
+    items = await driver.run(`return [...document.querySelectorAll('#screen-meaning li')].map((li) => li.textContent);`);
+  if (items[0] !== '1 + Addumerix (selected)' || !items.includes('X - End'))
+    throw new Failure(`the menu's text: ${JSON.stringify(items)}`);
   await driver.close();
   console.log(`webkit smoke (${capabilities.browserName} ${capabilities.browserVersion}): passed`);
 } catch (e) {

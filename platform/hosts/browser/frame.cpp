@@ -23,6 +23,11 @@ TextModeRaster& Raster() {
 
 std::uint64_t PresentFrame(const TextScreen& screen, int cursorColumn, int cursorRow, std::uint64_t frame) {
     TextModeRaster& raster = Raster();
+    static std::uint64_t textGeneration = 0;
+    if (screen.Generation() != textGeneration) {
+        textGeneration = screen.Generation();
+        tmb_page_text(screen.Cells().data(), TextScreen::Bytes);
+    }
     if (raster.Update(screen, cursorColumn, cursorRow, frame)) {
         // One call a changed region: the page uploads each by itself.
         for (const raster::CellRect& cells : raster.ChangedRegions()) {

@@ -24,6 +24,8 @@ mergeInto(LibraryManager.library, {
     Module['tumbarok'].present(tmbPageHeap, rgba, width, height, left, top, changedWidth, changedHeight);
   },
   tmb_page_draw_now: function() { Module['tumbarok'].drawNow(); },
+  tmb_page_text__deps: ['$tmbPageHeap'],
+  tmb_page_text: function(cells, bytes) { Module['tumbarok'].text(tmbPageHeap, cells, bytes); },
   tmb_page_speaker: function(hz, atMs) { Module['tumbarok'].speaker(hz, atMs); },
   tmb_page_showing: function(screen, keys, tap, swipes, typing, language) {
     Module['tumbarok'].showing({ name: UTF8ToString(screen), keys: UTF8ToString(keys).split(' ').filter(Boolean),

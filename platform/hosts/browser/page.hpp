@@ -45,6 +45,9 @@ int tmb_page_remove_file(const char* name);
 // stored contents; 1 holding the lock, 0 without it.
 int tmb_page_lock_file(const char* name, int timeoutMs);
 void tmb_page_unlock_file(const char* name);
+// The text screen's cells (character, attribute; 80 x 25) after a change,
+// for the page's text of the screen.
+void tmb_page_text(const std::uint8_t* cells, int bytes);
 
 // Exported: one key event (see below) for the machine's key ring, called by
 // the page while the program sleeps.

@@ -8,7 +8,7 @@ window.TumbarokRun = (function () {
   let current = null;
 
   // Starts the program `factory` makes. `page` takes what the program tells:
-  // showing(screen, language), replayView(paused, eighths), print(line),
+  // showing(screen, language), text(heap, cells), replayView(paused, eighths), print(line),
   // ended(status); `preRun` runs before it with its module.
   function Start(factory, args, page, preRun) {
     const channel = new MessageChannel();
@@ -54,6 +54,7 @@ window.TumbarokRun = (function () {
       drawNow: TumbarokPicture.DrawNow,
       speaker: TumbarokSpeaker.Set,
       showing: (screen, language) => page.showing(screen, language),
+      text: (heap, cells) => page.text(heap, cells),
       replayView: (paused, eighths) => page.replayView(paused, eighths),
     };
     TumbarokStorage.Attach(host);

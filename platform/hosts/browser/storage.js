@@ -213,6 +213,7 @@ window.TumbarokStorage = (function () {
         done = true;
         clearTimeout(timer);
         if (!ok) Say("The browser's storage refused " + name + (why ? ' (' + why + ')' : '') + '.');
+        if (!ok) host.refused = true; // the end box offers to free space
         if (ok) Seen([...stored, name.startsWith('/') ? BaseOf(name) : name]);
         Resume(host, wakeUp, ok ? 0 : 1);
       };
@@ -308,6 +309,14 @@ window.TumbarokStorage = (function () {
     Say("The game's stored files were reset to the defaults.");
   }
 
+  // The stored recordings, which can go to make room without losing a list.
+  const Recordings = () => [...stored].filter((name) => /\.rec$/i.test(name));
+  async function RemoveRecordings() {
+    for (const name of Recordings()) await Delete(name);
+    Seen([...stored].filter((name) => !/\.rec$/i.test(name)));
+    Say('The stored recordings were removed.');
+  }
+
   // The page leaves a run that has not ended: its locks go, and it is
   // never woken again.
   function Abandon(host) {
@@ -315,5 +324,6 @@ window.TumbarokStorage = (function () {
     Ended();
   }
 
-  return { Attach, PreRun, Ended, Abandon, Reset, Say, Look, Read, get stored() { return stored; } };
+  return { Attach, PreRun, Ended, Abandon, Reset, Recordings, RemoveRecordings, Say, Look, Read,
+    get stored() { return stored; } };
 })();
