@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "scores/score_file.hpp"
 #include "support/temp_folder.hpp"
 
@@ -39,7 +39,7 @@ protected:
     }
 
     TempFolder folder_;
-    platform::HeadlessMachine pc_;
+    testing_support::ScriptedPc pc_;
     console::ToolkitState state_;  // as in the tool: quit flag and sound switch 0
     console::Io io_{pc_, state_};
     std::vector<std::string> problems_;
