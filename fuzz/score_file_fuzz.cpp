@@ -105,7 +105,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         if (chdir("/") == 0) rmdir(folder.c_str());
     });
     // A fatal file error comes back here instead of ending the fuzzer.
-    platform::SetFatalCleanup([] { throw Fatal{0}; });
+    static struct Throwing final : platform::FileHost {
+        void BeforeFatalLine() override { throw Fatal{0}; }
+    } host;
+    static const platform::FileHostScope handedOver(host);
     return 0;
 }
 

@@ -190,22 +190,22 @@ TEST_F(CleanMenu, AResetRemovesTheRecordingsOfThatListOnly) {
 
 // A reset cut short must never leave an old recording beside a reset list:
 // the recordings go first, then the list is written.
-std::vector<std::string>* changes = nullptr;
-void NoteSaved(const char* name) { changes->push_back(std::string("saved ") + name); }
-void NoteRemoved(const char* name) { changes->push_back(std::string("removed ") + name); }
+struct NotedChanges final : platform::FileHost {
+    std::vector<std::string> seen;
+    void Saved(const char* name) override { seen.push_back(std::string("saved ") + name); }
+    void Removed(const char* name) override { seen.push_back(std::string("removed ") + name); }
+};
 
 TEST_F(CleanMenu, TheRecordingsGoBeforeTheListIsReset) {
     TempFolder::WriteBytes("tmbPlast.rec", {1});
     TempFolder::WriteBytes("tmbPbest.rec", {1});
-    std::vector<std::string> seen;
-    changes = &seen;
-    platform::SetSavedHook(NoteSaved);
-    platform::SetRemovedHook(NoteRemoved);
-    pc_.PushKeys({'1'});
-    EXPECT_FALSE(Run(console::lang::English));
-    platform::SetSavedHook(nullptr);
-    platform::SetRemovedHook(nullptr);
-    changes = nullptr;
+    NotedChanges changes;
+    {
+        const platform::FileHostScope handedOver(changes);
+        pc_.PushKeys({'1'});
+        EXPECT_FALSE(Run(console::lang::English));
+    }
+    const std::vector<std::string>& seen = changes.seen;
     EXPECT_EQ(seen, (std::vector<std::string>{"removed tmbPlast.rec", "removed tmbPbest.rec", "saved TMbPFILE.dat"}));
 }
 

@@ -6,10 +6,15 @@
 #include <functional>
 #include <optional>
 
+#include "platform/files/file_host.hpp"
 #include "platform/process/command_line.hpp"
 #include "platform/seam/machine.hpp"
 
 namespace platform {
+
+// The files' host for a program that runs on a front end chosen here, to
+// hand over at its start (a fatal line reaches a player without a terminal).
+FileHost& ProgramFileHost();
 
 // Terminal or Window; nullopt when neither can be used (no terminal for the
 // terminal, and no display either when automatic).

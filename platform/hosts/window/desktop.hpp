@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_host.hpp"
+
 struct SDL_Window;
 
 namespace platform::window {
@@ -35,6 +37,12 @@ void WindowClosed();
 // display rather than a player's close, ends the program with one line and
 // DisplayLostStatus.
 void EndIfDisplayLost();
+
+// The files' host of a program that may run in a window: a fatal line is
+// shown in a box too (TellPlayer's rule). Handed over by the program from
+// its start, so an error before any front end is chosen reaches a desktop
+// player too.
+FileHost& DesktopFileHost();
 
 // One line for a player (it names the program): on stderr always, and in a message box titled
 // "Tumbarok" where the window is open or no terminal shows stderr. Returns
