@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The files: record files, files read and written whole, the lists' lock; one
+// way, small pieces up to the record file.
+//
 // What the record files, the save's temporary file and the list lock share:
 // names matched without regard to case, opening regular files only, and the
 // error number of a failed open.

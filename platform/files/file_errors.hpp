@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The files: record files, files read and written whole, the lists' lock; one
+// way, small pieces up to the record file.
+//
 // The error numbers of the files and the fatal input/output error exit.
 // Every failure of a record file is fatal: one line "Runtime error N:
 // <file>: <what went wrong>" goes to stderr, and the process exits with

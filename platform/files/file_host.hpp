@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The files: record files, files read and written whole, the lists' lock; one
+// way, small pieces up to the record file.
+//
 // The bottom of the files: what a host does around them, as one object the
 // host hands over (FileHostScope) for as long as it stands. The terminal
 // restores itself before a fatal line, the window shows the line to a player

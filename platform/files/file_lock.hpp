@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The files: record files, files read and written whole, the lists' lock; one
+// way, small pieces up to the record file.
+//
 // The score lists' lock: programs sharing a folder rewrite a list one after
 // the other.
 #pragma once

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The files: record files, files read and written whole, the lists' lock; one
+// way, small pieces up to the record file.
+//
 // Files of fixed-size records in the working directory: the top of the
 // files, on the small pieces below it (file_host, file_errors, file_calls,
 // save_temporary, file_lock), which never include it.

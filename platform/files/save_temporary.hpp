@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The files: record files, files read and written whole, the lists' lock; one
+// way, small pieces up to the record file.
+//
 // The temporary file a rewrite goes to before it is renamed over the old
 // file, kept where the exit signal handlers can remove it: a killed save
 // leaves neither a half-written list nor a stray temporary file.

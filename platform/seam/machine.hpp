@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The seam: the one interface between the game and the hosts.
+//
 // The PC as the programs see it: text screen and console, keyboard, speaker,
 // clock and random generator. Four machines implement it: the terminal
 // (TerminalMachine), the window (window::WindowMachine, SDL2), the web page

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The chooser: which host a program runs on, above the hosts.
+//
 // Which front end a program runs on, and running it there: the terminal
 // inside a terminal, else the window where there is a display.
 #pragma once

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The window host: the core in a window of its own (SDL2).
+//
 // What a desktop needs of the window beyond the picture: its class and
 // icon, a word to a player who has no terminal, an end of our own when the
 // display goes away, and video set up so it costs no more than it must.
