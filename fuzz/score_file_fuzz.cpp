@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "platform/files/files.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "scores/score_file.hpp"
 #include "scores/score_screen.hpp"
 
@@ -105,7 +105,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         if (chdir("/") == 0) rmdir(folder.c_str());
     });
     // A fatal file error comes back here instead of ending the fuzzer.
-    platform::SetFatalCleanup([] { throw Fatal{0}; });
+    static struct Throwing final : platform::FileHost {
+        void BeforeFatalLine() override { throw Fatal{0}; }
+    } host;
+    static const platform::FileHostScope handedOver(host);
     return 0;
 }
 
@@ -145,7 +148,7 @@ int Run(const std::uint8_t* data, std::size_t size) {
     // The screen: a name is typed if the result enters.
     scores::ScoreList expected = list;
     const int rank = scores::PlaceResult(expected, level, total);
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     console::ToolkitState state;
     state.SoundOn = 1;
     console::Io io(pc, state);

@@ -145,6 +145,7 @@ int Replay(const platform::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const platform::FileHostScope files(platform::ProgramFileHost());
     KeepStandardStreamsTaken();
     const platform::CommandLine line = platform::ParseCommandLine(argc, argv, platform::Replays::Taken);
     if (const auto status = platform::AnswerInsteadOfRunning(line, "tumbgame", HelpIntro, HelpFiles, HelpStatuses)) return *status;

@@ -14,7 +14,7 @@
 #include "game/play/level_setup.hpp"
 #include "game/play/next_number.hpp"
 #include "game/play/play_level.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "platform/replay/recording_machine.hpp"
 #include "tools/auto_player/auto_player.hpp"
 
@@ -37,8 +37,8 @@ namespace {
 
 // Esc once the player has planned `stopAfter` blocks.
 struct StoppingPlayer : playtest::AutoPlayer {
-    StoppingPlayer(platform::HeadlessMachine& m, std::int16_t level, int stop)
-        : AutoPlayer(m, 1, level), machine(m), stopAfter(stop) {}
+    StoppingPlayer(testing_support::ScriptedPc& m, std::int16_t level, int stop)
+        : AutoPlayer(m.Host(), 1, level), machine(m), stopAfter(stop) {}
     int Next(int n) override {
         const int v = AutoPlayer::Next(n);
         if (Plans() == stopAfter) {
@@ -47,7 +47,7 @@ struct StoppingPlayer : playtest::AutoPlayer {
         }
         return v;
     }
-    platform::HeadlessMachine& machine;
+    testing_support::ScriptedPc& machine;
     int stopAfter;
 };
 
@@ -60,8 +60,7 @@ struct LevelCount {
 // the headless double's own records), played on the machine or through a
 // RecordingMachine in front of it.
 LevelCount LevelAllocations(std::int16_t level, bool recording) {
-    platform::HeadlessMachine pc;
-    pc.SetIdleSleeps(true);  // waits sleep, as the game's hosts do, not poll
+    testing_support::ScriptedPc pc;
     platform::replay::TapeWriter tape(1 << 20);
     platform::replay::RecordingMachine recorder(pc, tape);
     platform::Machine& machine = recording ? static_cast<platform::Machine&>(recorder) : pc;
@@ -88,7 +87,7 @@ LevelCount LevelAllocations(std::int16_t level, bool recording) {
 }  // namespace
 
 int main() {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     console::Io io{pc, state};
     pc.Randomize();

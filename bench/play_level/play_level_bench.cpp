@@ -11,7 +11,7 @@
 #include "game/play/landing.hpp"
 #include "game/play/next_number.hpp"
 #include "game/play/play_level.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 namespace {
 std::size_t allocations = 0;
@@ -31,8 +31,8 @@ double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 
 // Stops the level with Esc once the player has planned `stopAfter` blocks.
 struct Player : playtest::AutoPlayer {
-    Player(platform::HeadlessMachine& m, std::uint16_t variant, std::int16_t level, int stop)
-        : AutoPlayer(m, variant, level), machine(m), stopAfter(stop) {}
+    Player(testing_support::ScriptedPc& m, std::uint16_t variant, std::int16_t level, int stop)
+        : AutoPlayer(m.Host(), variant, level), machine(m), stopAfter(stop) {}
     int Next(int n) override {
         const int v = AutoPlayer::Next(n);
         if (stopAfter > 0 && Plans() >= stopAfter) {
@@ -41,7 +41,7 @@ struct Player : playtest::AutoPlayer {
         }
         return v;
     }
-    platform::HeadlessMachine& machine;
+    testing_support::ScriptedPc& machine;
     int stopAfter;
 };
 
@@ -54,7 +54,7 @@ struct LevelRun {
 };
 
 LevelRun RunLevel(std::uint16_t variant, std::int16_t level, int stopAfter, bool show) {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     state.Language = console::lang::English;
     state.SoundOn = 1;
@@ -77,7 +77,7 @@ LevelRun RunLevel(std::uint16_t variant, std::int16_t level, int stopAfter, bool
 }
 
 std::size_t LandingAllocations() {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     state.SoundOn = 1;
     console::Io io{pc, state};
@@ -118,7 +118,7 @@ std::size_t LandingAllocations() {
 }
 
 std::size_t NextNumberAllocations() {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::Playfield p;
     for (int col = 1; col <= 9; ++col) p(col, 20) = game::Cell{0, game::FloorColour};
     p(2, 18) = game::Cell{6, 3};

@@ -12,7 +12,7 @@
 #include "game/play/play_level.hpp"
 #include "game/play/playfield.hpp"
 #include "game/program_state.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 namespace {
 
@@ -22,8 +22,7 @@ struct Counts {
 
 // Runs `screen` on a fresh machine until its clock passes `untilMs`.
 Counts RunUntil(double untilMs, const std::function<void(console::Io&, game::ProgramState&)>& screen) {
-    platform::HeadlessMachine pc;
-    pc.SetIdleSleeps(true);
+    testing_support::ScriptedPc pc;
     pc.PushKeysAt(1e9, {13});  // a key long after: the screen waits as it does for a player
     pc.SetClockLimitMs(untilMs);
     game::ProgramState state;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/seam/pc_text.hpp"
-#include "platform/hosts/terminal/pc_colours.hpp"
+#include "platform/seam/pc_palette.hpp"
 #include "png_writer.hpp"
 
 using namespace platform::literals;

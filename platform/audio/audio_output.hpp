@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The audio: the speaker on the computer's sound output.
+//
 // The speaker through an audio device that asks for samples from a thread of
 // its own. While the speaker is silent nothing wakes up to render silence:
 // where the device lets its thread wait inside the fill, it waits there for

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The audio: the speaker on the computer's sound output.
 #pragma once
 
 #include <memory>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The audio: the speaker on the computer's sound output.
+//
 // Tone changes from the game thread to the audio thread: a fixed ring with
 // one writer and one reader, neither of which ever waits for the other.
 #pragma once

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The audio: the speaker on the computer's sound output.
+//
 // The speaker through SDL's audio output: 48 kHz mono 16-bit, rendered in
 // SDL's callback from the changes the game timestamps as it makes them. The
 // device is closed while the speaker is silent and opened again for a tone.

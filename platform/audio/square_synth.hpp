@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The audio: the speaker on the computer's sound output.
+//
 // The speaker's sound as a pure function of time: timestamped tone changes in,
 // samples out. The audio callback drives it; tests drive it directly.
 #pragma once

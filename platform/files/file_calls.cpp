@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/files/file_calls.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/files/files.hpp"
 
 namespace platform {
 
@@ -23,6 +24,21 @@ bool FolderMissing(const std::string& name) {
 }
 
 }  // namespace
+
+std::string ResolveFileName(std::string_view name) {
+    std::string wanted(name);
+    if (wanted.find('/') != std::string::npos) return wanted;
+    DIR* dir = opendir(".");
+    if (!dir) return wanted;
+    std::string found;
+    while (const dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, wanted.c_str()) == 0 &&
+            (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0))
+            found = entry->d_name;
+    }
+    closedir(dir);
+    return found.empty() ? wanted : found;
+}
 
 std::string FolderOf(const std::string& name) {
     const std::size_t slash = name.rfind('/');

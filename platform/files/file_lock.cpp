@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "platform/files/file_calls.hpp"
-#include "platform/files/files.hpp"
+#include "platform/files/file_host.hpp"
 
 namespace platform {
 
@@ -25,23 +25,19 @@ std::int64_t NowMs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
 
-LockHooks lockHooks;
-
 }  // namespace
-
-void SetLockHooks(LockHooks hooks) { lockHooks = hooks; }
 
 FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing drops the lock
-    if (!hooked_.empty() && lockHooks.release) lockHooks.release(hooked_.c_str());
+    if (!hosted_.empty()) CurrentFileHost().ReleaseLock(hosted_.c_str());
 }
 
 bool FileLock::Take(std::string_view name, int timeoutMs) {
-    if (fd_ >= 0 || !hooked_.empty()) return true;
-    if (lockHooks.take) {
+    if (fd_ >= 0 || !hosted_.empty()) return true;
+    if (FileHost& host = CurrentFileHost(); host.SharesLocks()) {
         std::string wanted(name);
-        if (!lockHooks.take(wanted.c_str(), timeoutMs)) return false;
-        hooked_ = std::move(wanted);
+        if (!host.TakeLock(wanted.c_str(), timeoutMs)) return false;
+        hosted_ = std::move(wanted);
         return true;
     }
     const std::int64_t deadline = NowMs() + timeoutMs;

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The files: record files, files read and written whole, the lists' lock; one
+// way, small pieces up to the record file.
+//
 // The score lists' lock: programs sharing a folder rewrite a list one after
 // the other.
 #pragma once
@@ -8,16 +11,8 @@
 
 namespace platform {
 
-// Stand in for flock where the folder is shared another way (the browser's
-// storage between tabs): take locks `name` for up to timeoutMs and brings in
-// its newest contents, false when it got no lock; release gives it back.
-struct LockHooks {
-    bool (*take)(const char* name, int timeoutMs) = nullptr;
-    void (*release)(const char* name) = nullptr;
-};
-void SetLockHooks(LockHooks hooks);
-
-// An advisory lock (flock) on an existing file. Held until destroyed.
+// An advisory lock (flock) on an existing file, or the host's where it
+// shares the locks (FileHost::SharesLocks). Held until destroyed.
 class FileLock {
 public:
     FileLock() = default;
@@ -32,7 +27,7 @@ public:
 
 private:
     int fd_ = -1;
-    std::string hooked_;  // the name held through the lock hooks
+    std::string hosted_;  // the name locked through the host
 };
 
 }  // namespace platform

@@ -14,57 +14,10 @@
 #include <cstring>
 
 #include "platform/files/file_calls.hpp"
+#include "platform/files/file_host.hpp"
 #include "platform/files/save_temporary.hpp"
 
 namespace platform {
-
-namespace {
-
-CleanupHook cleanupHook = nullptr;
-SavedHook savedHook = nullptr;
-SavedHook removedHook = nullptr;
-FatalReportHook reportHook = nullptr;
-
-}  // namespace
-
-void SetFatalCleanup(CleanupHook hook) { cleanupHook = hook; }
-void SetSavedHook(SavedHook hook) { savedHook = hook; }
-void NotifySaved(const char* name) {
-    if (savedHook) savedHook(name);
-}
-void SetRemovedHook(SavedHook hook) { removedHook = hook; }
-void NotifyRemoved(const char* name) {
-    if (removedHook) removedHook(name);
-}
-void SetFatalReport(FatalReportHook hook) { reportHook = hook; }
-
-void FatalIoError(int code, std::string_view file, std::string_view what) {
-    if (cleanupHook) cleanupHook();
-    std::fprintf(stderr, "Runtime error %d: %.*s: %.*s\n", code, static_cast<int>(file.size()), file.data(),
-                 static_cast<int>(what.size()), what.data());
-    std::fflush(stderr);
-    if (reportHook) {
-        const std::string line = "Runtime error " + std::to_string(code) + ": " + std::string(file) + ": " +
-                                 std::string(what);
-        reportHook(line.c_str());
-    }
-    std::exit(code);
-}
-
-std::string ResolveFileName(std::string_view name) {
-    std::string wanted(name);
-    if (wanted.find('/') != std::string::npos) return wanted;
-    DIR* dir = opendir(".");
-    if (!dir) return wanted;
-    std::string found;
-    while (const dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, wanted.c_str()) == 0 &&
-            (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0))
-            found = entry->d_name;
-    }
-    closedir(dir);
-    return found.empty() ? wanted : found;
-}
 
 // Where a rewrite of `name` goes. A symbolic link stays a link: the file it
 // leads to is rewritten, beside itself. One that leads to no file is not
@@ -230,7 +183,7 @@ void RecordFile::Close() {
         rewriting_ = false;
         inPlace_ = false;
         contents_.clear();
-        if (savedHook) savedHook(name_.c_str());
+        CurrentFileHost().Saved(name_.c_str());
         return;
     }
     if (rewriting_) {
@@ -243,7 +196,7 @@ void RecordFile::Close() {
         if (const int err = PutSaveTemporaryInPlace(tempName_, target_); err != 0)
             Fail(WriteFailed, std::strerror(err));
         rewriting_ = false;
-        if (savedHook) savedHook(name_.c_str());
+        CurrentFileHost().Saved(name_.c_str());
         return;
     }
     ::close(fd_);

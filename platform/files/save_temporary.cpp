@@ -14,7 +14,6 @@
 #include <ctime>
 
 #include "platform/files/file_calls.hpp"
-#include "platform/files/files.hpp"
 
 namespace platform {
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The files: record files, files read and written whole, the lists' lock; one
+// way, small pieces up to the record file.
+//
 // The temporary file a rewrite goes to before it is renamed over the old
-// file, kept where the exit signal handlers can remove it
-// (RemovePendingTemporary in files.hpp): a killed save leaves neither a
-// half-written list nor a stray temporary file.
+// file, kept where the exit signal handlers can remove it: a killed save
+// leaves neither a half-written list nor a stray temporary file.
 #pragma once
 
 #include <string>
@@ -18,5 +20,10 @@ int MakeSaveTemporary(const std::string& target, std::string& tempName, int& err
 int PutSaveTemporaryInPlace(const std::string& tempName, const std::string& target);
 // Removes it: the rewrite is abandoned.
 void DropSaveTemporary(const std::string& tempName);
+
+// For the exit signal handlers (async-signal-safe): removes the temporary
+// file of the rewrite in progress, if there is one.
+void RemovePendingTemporary();
+
 
 }  // namespace platform

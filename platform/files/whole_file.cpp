@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/files/file_calls.hpp"
-#include "platform/files/files.hpp"
+#include "platform/files/file_host.hpp"
 #include "platform/files/save_temporary.hpp"
 
 namespace platform {
@@ -117,7 +117,7 @@ bool SaveWholeFile(std::string_view name, std::span<const std::uint8_t> bytes, s
         DropSaveTemporary(temp);
         return false;
     }
-    NotifySaved(target.c_str());
+    CurrentFileHost().Saved(target.c_str());
     return true;
 }
 
@@ -127,7 +127,7 @@ bool RemoveFile(std::string_view name, std::string& problem) {
         problem = std::strerror(errno);
         return false;
     }
-    NotifyRemoved(target.c_str());
+    CurrentFileHost().Removed(target.c_str());
     return true;
 }
 

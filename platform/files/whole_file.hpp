@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The files: record files, files read and written whole, the lists' lock; one
+// way, small pieces up to the record file.
+//
 // Files read and written whole, whose failures are the caller's to report:
 // nothing here ends the program.
 #pragma once

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The core: the PC's behaviour written once for every host, behind a few host
+// calls.
+//
 // One key as a host hands it to the PC: a code, a key without a character,
 // or one of the keys the PC itself acts on (the hold, suspend, interrupt).
 #pragma once

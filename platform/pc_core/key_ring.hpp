@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The core: the PC's behaviour written once for every host, behind a few host
+// calls.
+//
 // The PC's type-ahead buffer and its hold: the keys every host hands in,
 // waiting to be read one code at a time. Pure and allocation-free.
 #pragma once

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The core: the PC's behaviour written once for every host, behind a few host
+// calls.
+//
 // The clocks the native hosts read: the monotonic one for every deadline,
 // the real-time one only for the PC's time of day in the local time zone.
 #pragma once

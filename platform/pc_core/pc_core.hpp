@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The core: shared by every host, behind a few host calls.
+//
 // The PC's behaviour, written once for every host: the key ring and the hold,
 // the clock and its pacing, Delay and Idle by machine.hpp's contract, the
 // card's blink frames and the speaker's change stamps.

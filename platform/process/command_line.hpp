@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The process: the programs' command line and every way they end.
+//
 // The command line of the programs: what to do, and which front end to use.
 //
 // Without arguments a program runs as it always has. Parsing is pure: the

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The process: the programs' command line and every way they end.
+//
 // Every signal whose default action ends the process ends it through here, so
 // that the way out gives back what the program took (the terminal) and
 // removes a save's temporary file. SIGKILL cannot be caught; SIGXFSZ stays

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The raster: VGA text mode as pixels and the PC font, for the window and the
+// page.
+//
 // The PC font the programs carry, so the window needs no font file.
 #pragma once
 

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The raster: VGA text mode as pixels and the PC font, for the window and the
+// page.
+//
 // Unpacking of gzip data (deflate), small and self-contained, so the font can
 // be read where no zlib is at hand.
 #pragma once

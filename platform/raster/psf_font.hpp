@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The raster: VGA text mode as pixels and the PC font, for the window and the
+// page.
+//
 // The PC's 8 x 16 text-mode font, read from a PSF font file (versions 1 and
 // 2, as Linux consoles use), with the first 256 glyphs in PC code order.
 #pragma once

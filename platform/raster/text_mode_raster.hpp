@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The raster: VGA text mode as pixels and the PC font, for the window and the
+// page.
+//
 // VGA text mode as pixels: the 80 x 25 text screen drawn as the card drew it
 // (720 x 400, 9 x 16 cells, the PC font, the VGA palette, character blink and
 // the underline cursor). Pure: no window system, only a pixel buffer.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The seam: the one interface between the game and the hosts.
+//
 // The PC as the programs see it: text screen and console, keyboard, speaker,
 // clock and random generator. Four machines implement it: the terminal
 // (TerminalMachine), the window (window::WindowMachine, SDL2), the web page
-// (BrowserMachine, Emscripten) and the headless test double
-// (HeadlessMachine). The first three share the PC's behaviour in
-// pc_core::PcCore and add only their host side. Two more stand in front of
+// (BrowserMachine, Emscripten) and the headless host on a virtual clock
+// (HeadlessMachine). All four share the PC's behaviour in pc_core::PcCore
+// and add only their host side. Two more stand in front of
 // one of those and draw on its screen: replay::RecordingMachine notes the
 // game's inputs, replay::ReplayMachine gives them back.
 #pragma once

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The seam: the PC as the programs see it, the one interface between the game
+// and the hosts.
+//
 // The PC's key codes: what a key gives when it is read. A key without a
 // character gives 0 and then its scan code; the scan codes share their values
 // with characters (F1 is ';', Down is 'P'). Every front end's key table, and

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The seam: the PC as the programs see it, the one interface between the game
+// and the hosts.
+//
 // The PC's sixteen text colours as the VGA card showed them, in PC order.
 // The terminal's colour choice and the text-mode rasteriser both start here.
 #pragma once

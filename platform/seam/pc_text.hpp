@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The seam: the PC as the programs see it, the one interface between the game
+// and the hosts.
+//
 // Text in the PC character set (code page 437).
 //
 // Source files spell screen text as the glyphs the player sees; the `_pc`

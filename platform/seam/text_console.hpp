@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The seam: the PC as the programs see it, the one interface between the game
+// and the hosts.
+//
 // Text console on the text screen, with the PC's semantics: a text window,
 // a window-relative cursor, a current attribute, and writes that wrap at the
 // window's right edge and scroll it when they pass its bottom-right cell.

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The seam: the PC as the programs see it, the one interface between the game
+// and the hosts.
+//
 // The PC's colour text screen: 80 x 25 cells of (character, attribute) bytes.
 #pragma once
 

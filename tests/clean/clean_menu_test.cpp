@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "scores/score_file.hpp"
 #include "support/temp_folder.hpp"
 
@@ -39,7 +39,7 @@ protected:
     }
 
     TempFolder folder_;
-    platform::HeadlessMachine pc_;
+    testing_support::ScriptedPc pc_;
     console::ToolkitState state_;  // as in the tool: quit flag and sound switch 0
     console::Io io_{pc_, state_};
     std::vector<std::string> problems_;
@@ -190,22 +190,22 @@ TEST_F(CleanMenu, AResetRemovesTheRecordingsOfThatListOnly) {
 
 // A reset cut short must never leave an old recording beside a reset list:
 // the recordings go first, then the list is written.
-std::vector<std::string>* changes = nullptr;
-void NoteSaved(const char* name) { changes->push_back(std::string("saved ") + name); }
-void NoteRemoved(const char* name) { changes->push_back(std::string("removed ") + name); }
+struct NotedChanges final : platform::FileHost {
+    std::vector<std::string> seen;
+    void Saved(const char* name) override { seen.push_back(std::string("saved ") + name); }
+    void Removed(const char* name) override { seen.push_back(std::string("removed ") + name); }
+};
 
 TEST_F(CleanMenu, TheRecordingsGoBeforeTheListIsReset) {
     TempFolder::WriteBytes("tmbPlast.rec", {1});
     TempFolder::WriteBytes("tmbPbest.rec", {1});
-    std::vector<std::string> seen;
-    changes = &seen;
-    platform::SetSavedHook(NoteSaved);
-    platform::SetRemovedHook(NoteRemoved);
-    pc_.PushKeys({'1'});
-    EXPECT_FALSE(Run(console::lang::English));
-    platform::SetSavedHook(nullptr);
-    platform::SetRemovedHook(nullptr);
-    changes = nullptr;
+    NotedChanges changes;
+    {
+        const platform::FileHostScope handedOver(changes);
+        pc_.PushKeys({'1'});
+        EXPECT_FALSE(Run(console::lang::English));
+    }
+    const std::vector<std::string>& seen = changes.seen;
     EXPECT_EQ(seen, (std::vector<std::string>{"removed tmbPlast.rec", "removed tmbPbest.rec", "saved TMbPFILE.dat"}));
 }
 

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "console/screen.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "support/expect_screen.hpp"
 
 namespace {
 
-using platform::HeadlessMachine;
+using testing_support::ScriptedPc;
 using testing_support::ExpectScreen;
 
 struct Screen : ::testing::Test {
-    HeadlessMachine pc;
+    ScriptedPc pc;
     console::ToolkitState state;
     console::Io io{pc, state};
 
@@ -168,7 +168,7 @@ TEST_F(Screen, ReadAllowedKeyCases) {
         {"stops at the first allowed key", &ResetMenuKeys, {'1', '2'}, 1, 49, 0, 0, 1},
     };
     for (const auto& c : cases) {
-        HeadlessMachine machine;
+        ScriptedPc machine;
         ToolkitState st;
         st.SoundOn = c.sound;
         st.QuitRequested = 1;  // cleared on entry
@@ -230,7 +230,7 @@ TEST_F(Screen, ReadNameCases) {
         {"refused key beeps", {'A', 200, 13}, "A", 0, 1},
     };
     for (const auto& c : cases) {
-        HeadlessMachine machine;
+        ScriptedPc machine;
         console::ToolkitState st;
         st.SoundOn = 1;
         console::Io local(machine, st);
@@ -286,7 +286,7 @@ TEST_F(Screen, ReadNumberCases) {
         {"Backspace and retype", 3, {'1', '2', 8, '9', 13}, 19, 0},
     };
     for (const auto& c : cases) {
-        HeadlessMachine machine;
+        ScriptedPc machine;
         console::ToolkitState st;
         st.SoundOn = 1;
         console::Io local(machine, st);

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "console/timing.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "platform/pc_core_double.hpp"
 
 namespace {
 
-using platform::HeadlessMachine;
+using testing_support::ScriptedPc;
+
+// Where in the day's hundredths the clock stands: the hundredth of the
+// reading that ended a wait.
+double HundredthMs(const ScriptedPc& pc) { return std::floor(pc.NowMs() / 10) * 10; }
 
 struct Timing : ::testing::Test {
-    HeadlessMachine pc;
+    ScriptedPc pc;
     console::ToolkitState state;
     console::Io io{pc, state};
 };
@@ -30,7 +35,7 @@ TEST_F(Timing, ShortWaitIsOneCalibratedDelayRoundedHalfAwayFromZero) {
         {15, 1, 17},  {15, 3, 20}, {25, 2, 30},  {1, 4, 1},    {74, 10, 148},
     };
     for (const auto& c : cases) {
-        HeadlessMachine machine;
+        ScriptedPc machine;
         console::ToolkitState st;
         st.DelayCalibration = c.calibration;
         st.PauseDetected = 0;
@@ -45,7 +50,7 @@ TEST_F(Timing, ShortWaitIsOneCalibratedDelayRoundedHalfAwayFromZero) {
 
 // Long waits end at the first reading with 10 x E >= a - 24 (TimedWait) or
 // > a - 24 (TimedWaitOrKey); the calibration plays no part. The clock starts
-// on a whole hundredth and moves 0.5 ms a reading, so the end is exact.
+// on a whole hundredth, so the ending reading's hundredth is exact.
 struct LongEndCase {
     std::int16_t ms;
     bool orKey;
@@ -63,7 +68,7 @@ TEST_F(Timing, LongWaitEndsAtFirstReadingPastItsBound) {
         {1004, true, 990},
     };
     for (const auto& c : cases) {
-        HeadlessMachine machine;
+        ScriptedPc machine;
         console::ToolkitState st;
         st.DelayCalibration = 7;
         console::Io local(machine, st);
@@ -71,7 +76,7 @@ TEST_F(Timing, LongWaitEndsAtFirstReadingPastItsBound) {
             console::TimedWaitOrKey(local, c.ms);
         else
             console::TimedWait(local, c.ms);
-        EXPECT_DOUBLE_EQ(machine.NowMs(), c.endMs) << c.ms << (c.orKey ? " or key" : "");
+        EXPECT_DOUBLE_EQ(HundredthMs(machine), c.endMs) << c.ms << (c.orKey ? " or key" : "");
         EXPECT_EQ(machine.DelayCalls(), 0u) << c.ms;
         EXPECT_EQ(st.PauseDetected, 0) << c.ms;
     }
@@ -95,7 +100,7 @@ TEST_F(Timing, PauseIsReportedOnlyAboveHundredMsPastTheEnd) {
         {2000, true, 1},
     };
     for (const auto& c : cases) {
-        HeadlessMachine machine;
+        ScriptedPc machine;
         console::ToolkitState st;
         console::Io local(machine, st);
         machine.HoldAt(500, c.holdMs);
@@ -105,7 +110,7 @@ TEST_F(Timing, PauseIsReportedOnlyAboveHundredMsPastTheEnd) {
             console::TimedWait(local, 1000);
         EXPECT_EQ(st.PauseDetected, c.expectedPause) << "hold " << c.holdMs;
         // The wait ends at the first reading after the hold.
-        EXPECT_DOUBLE_EQ(machine.NowMs(), 500 + c.holdMs) << "hold " << c.holdMs;
+        EXPECT_DOUBLE_EQ(HundredthMs(machine), 500 + c.holdMs) << "hold " << c.holdMs;
     }
 }
 
@@ -121,40 +126,41 @@ TEST_F(Timing, WaitAcrossAnHourCountsSixtyMoreMinutes) {
     // 10:59:59.95 to 11:00:00.60 is 65 hundredths; so is 23:59:59.95 to
     // 00:00:00.60 (midnight is an hour like any other).
     for (int hour : {10, 23}) {
-        HeadlessMachine machine;
+        ScriptedPc machine;
         console::ToolkitState st;
         console::Io local(machine, st);
         machine.SetTimeOfDay(hour, 59, 59, 95);
         console::TimedWait(local, 674);  // ends at 10 x E >= 650
-        EXPECT_DOUBLE_EQ(machine.NowMs(), 650) << hour;
+        EXPECT_DOUBLE_EQ(HundredthMs(machine), 650) << hour;
         EXPECT_EQ(st.PauseDetected, 0) << hour;
     }
 }
 
-TEST_F(Timing, ClockSetBackEndsALongWaitAtOnceWithoutPause) {
+TEST_F(Timing, ClockSetBackEndsALongWaitAtItsFirstReadingWithoutPause) {
     // Within the hour: a set-back to another hour counts as 60 minutes on.
+    // The set-back comes during the wait's sleep; the reading after it ends it.
     pc.SetTimeOfDay(12, 30, 0, 0);
     pc.SetTimeOfDayAt(200, 12, 10, 0, 0);
     console::TimedWait(io, 1000);
-    EXPECT_DOUBLE_EQ(pc.NowMs(), 200);
+    EXPECT_DOUBLE_EQ(HundredthMs(pc), 980);
     EXPECT_EQ(state.PauseDetected, 0);
 
     // Set back after a hold: the wait ends on the negative time, no pause.
-    HeadlessMachine held;
+    ScriptedPc held;
     console::ToolkitState st;
     console::Io local(held, st);
     held.SetTimeOfDay(12, 30, 0, 0);
     held.HoldAt(100, 3000);
     held.SetTimeOfDayAt(3100, 12, 0, 0, 0);
     console::TimedWaitOrKey(local, 1000);
-    EXPECT_DOUBLE_EQ(held.NowMs(), 3100);
+    EXPECT_DOUBLE_EQ(HundredthMs(held), 3100);
     EXPECT_EQ(st.PauseDetected, 0);
 }
 
 TEST_F(Timing, TimedWaitIgnoresKeys) {
     pc.PushText("a");
     console::TimedWait(io, 100);
-    EXPECT_DOUBLE_EQ(pc.NowMs(), 80);
+    EXPECT_DOUBLE_EQ(HundredthMs(pc), 80);
     console::TimedWait(io, 30);
     EXPECT_EQ(pc.DelayCalls(), 1u);
     EXPECT_EQ(pc.KeysLeft(), 1u);
@@ -168,12 +174,12 @@ TEST_F(Timing, LongWaitOrKeyReturnsOnAWaitingKeyWithoutReadingIt) {
     EXPECT_EQ(state.PauseDetected, 0);
 
     // A key that comes during the wait ends it at the next reading.
-    HeadlessMachine later;
+    ScriptedPc later;
     console::ToolkitState st;
     console::Io local(later, st);
     later.PushKeysAt(300, {'b'});
     console::TimedWaitOrKey(local, 1000);
-    EXPECT_DOUBLE_EQ(later.NowMs(), 300);
+    EXPECT_DOUBLE_EQ(HundredthMs(later), 300);
     EXPECT_EQ(later.KeysLeft(), 1u);
 }
 
@@ -181,7 +187,7 @@ TEST_F(Timing, KeyEndingALongWaitAfterAHoldStillReportsThePause) {
     pc.HoldAt(100, 2000);
     pc.PushKeysAt(1500, {'a'});
     console::TimedWaitOrKey(io, 1000);
-    EXPECT_DOUBLE_EQ(pc.NowMs(), 2100);
+    EXPECT_DOUBLE_EQ(HundredthMs(pc), 2100);
     EXPECT_EQ(state.PauseDetected, 1);
 }
 
@@ -194,7 +200,7 @@ TEST_F(Timing, ShortWaitOrKeyIsOneSleepOfCalibratedPlusOneMs) {
     };
     const Case cases[] = {{30, 0, 31}, {0, 0, 1}, {74, 0, 75}, {30, 3, 40}, {5, 1, 7}, {20, -20, 1}};
     for (const auto& c : cases) {
-        HeadlessMachine machine;
+        ScriptedPc machine;
         console::ToolkitState st;
         st.DelayCalibration = c.calibration;
         console::Io local(machine, st);
@@ -209,12 +215,12 @@ TEST_F(Timing, ShortWaitOrKeyIsOneSleepOfCalibratedPlusOneMs) {
     EXPECT_DOUBLE_EQ(pc.NowMs(), 1);
     EXPECT_EQ(pc.KeysLeft(), 1u);
 
-    HeadlessMachine later;
+    ScriptedPc later;
     console::ToolkitState st;
     console::Io local(later, st);
-    later.PushKeysAt(9.5, {'a'});  // seen after the tenth millisecond
+    later.PushKeysAt(9.5, {'a'});  // the sleep ends when it comes
     console::TimedWaitOrKey(local, 50);
-    EXPECT_DOUBLE_EQ(later.NowMs(), 10);
+    EXPECT_DOUBLE_EQ(later.NowMs(), 9.5);
     EXPECT_EQ(later.KeysLeft(), 1u);
 }
 
@@ -262,7 +268,7 @@ TEST(TimingOnTheCore, AClockSetDuringALongWaitNeverStallsIt) {
 
 TEST_F(Timing, ToneSoundsOnlyWhenSoundIsOneAndNeverStops) {
     for (int sound : {0, 2, 255}) {
-        HeadlessMachine machine;
+        ScriptedPc machine;
         console::ToolkitState st;
         st.SoundOn = static_cast<std::uint8_t>(sound);
         console::Io local(machine, st);
@@ -309,7 +315,7 @@ TEST_F(Timing, CalibrationEndsOnAClockSetBackAndIsNeverNegative) {
     console::CalibrateDelay(io, calibration);
     EXPECT_EQ(calibration, 0);
 
-    HeadlessMachine later;
+    ScriptedPc later;
     console::ToolkitState st;
     console::Io local(later, st);
     later.SetDelayScale(0.1);
@@ -333,7 +339,7 @@ TEST_F(Timing, LongWaitHintsCountToTheHundredthThatEndsIt) {
     EXPECT_FALSE(pc.Idles().front().EndOnKey);
     for (const auto& hint : pc.Idles()) EXPECT_LE(hint.Ms, 980u);
 
-    HeadlessMachine other;
+    ScriptedPc other;
     console::ToolkitState st;
     console::Io local(other, st);
     console::TimedWaitOrKey(local, 500);
@@ -341,15 +347,16 @@ TEST_F(Timing, LongWaitHintsCountToTheHundredthThatEndsIt) {
     EXPECT_EQ(other.Idles().front().Ms, 480u);  // strict: 480 > 476
     EXPECT_TRUE(other.Idles().front().EndOnKey);
 
-    HeadlessMachine shortWait;
+    ScriptedPc shortWait;
     console::Io shortIo(shortWait, st);
     console::TimedWait(shortIo, 74);
     console::TimedWaitOrKey(shortIo, 30);
     EXPECT_TRUE(shortWait.Idles().empty());
 }
 
-// The sleep plan on a machine that sleeps its hints: one sleep per wait,
-// wherever in its hundredth the wait starts, and a key or a hold cuts it.
+// The sleep plan: one sleep per wait, wherever in its hundredth the wait
+// starts, and a key or a hold cuts it. The sleep ends a little past the
+// hint (0.2 ms), and the reading after it moves the clock on 0.5 ms.
 TEST_F(Timing, LongWaitSleepsOnceToItsEnd) {
     struct Case {
         const char* what;
@@ -362,19 +369,19 @@ TEST_F(Timing, LongWaitSleepsOnceToItsEnd) {
         std::uint8_t pause;
     };
     const Case cases[] = {
-        {"blink half", 76, true, 0, -1, -1, 60, 60.5, 0},
-        {"blink half, late in its hundredth", 76, true, 90, -1, -1, 60, 60.5, 0},
-        {"fall step", 500, false, 30, -1, -1, 480, 480.5, 0},
-        {"strict bound on a whole hundredth", 94, true, 0, -1, -1, 80, 80.5, 0},
+        {"blink half", 76, true, 0, -1, -1, 60, 60.7, 0},
+        {"blink half, late in its hundredth", 76, true, 90, -1, -1, 60, 60.7, 0},
+        {"fall step", 500, false, 30, -1, -1, 480, 480.7, 0},
+        {"strict bound on a whole hundredth", 94, true, 0, -1, -1, 80, 80.7, 0},
         {"key during the wait", 500, true, 0, 200, -1, 480, 200.5, 0},
-        {"key ignored by TimedWait", 500, false, 0, 200, -1, 480, 480.5, 0},
-        {"held during the sleep", 1000, false, 0, -1, 300, 980, 2980.5, 1},
+        {"key ignored by TimedWait", 500, false, 0, 200, -1, 480, 480.7, 0},
+        // The hold outlasts the sleep: the reading after it ends the wait.
+        {"held during the sleep", 1000, false, 0, -1, 300, 980, 2300.5, 1},
     };
     for (const auto& c : cases) {
-        HeadlessMachine machine;
+        ScriptedPc machine;
         console::ToolkitState st;
         console::Io local(machine, st);
-        machine.SetIdleSleeps(true);
         // The clock's hundredth starts c.start tenths of a ms before the wait.
         machine.SetTimeOfDay(12, 0, 0, 0);
         machine.AdvanceMs(c.startHundredthsTimesTen / 10.0);

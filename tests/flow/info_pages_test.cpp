@@ -6,7 +6,7 @@
 
 #include "console/io.hpp"
 #include "game/flow/info_pages.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 namespace {
 
@@ -31,7 +31,7 @@ struct InfoRun {
         std::string text = pc.Text(7, row, 74);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     console::Io io{pc, state};
 };

@@ -6,7 +6,7 @@
 
 #include "console/io.hpp"
 #include "game/flow/level_choice.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct LevelChoiceRun {
             return true;
         }
     }
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     console::Io io{pc, state};
 };
@@ -63,7 +63,7 @@ struct ScreenCase {
 
 // Lays the pieces on a blank screen and compares the whole screen, then the
 // colour of every cell of every piece.
-void ExpectScreen(const platform::HeadlessMachine& pc, const std::vector<Piece>& pieces) {
+void ExpectScreen(const testing_support::ScriptedPc& pc, const std::vector<Piece>& pieces) {
     std::vector<std::u32string> rows(25, std::u32string(80, U' '));
     auto decode = [](const std::string& utf8) {
         std::u32string out;
@@ -228,7 +228,7 @@ TEST(LevelChoice, EntrySequences) {
         EXPECT_EQ(run.state.Level, c.Level);
         EXPECT_EQ(run.state.QuitRequested, c.Quit);
         std::size_t beeps = 0;
-        for (const platform::ToneEvent& tone : run.pc.Tones()) beeps += tone.Hz == 500;
+        for (const testing_support::ToneEvent& tone : run.pc.Tones()) beeps += tone.Hz == 500;
         EXPECT_EQ(beeps, c.Beeps);
     }
 }

@@ -10,14 +10,14 @@
 #include "console/io.hpp"
 #include "game/flow/banner.hpp"
 #include "game/flow/main_menu.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "support/expect_screen.hpp"
 #include "support/temp_folder.hpp"
 
 namespace {
 
 namespace Colour = console::Colour;
-using Keys = std::function<void(platform::HeadlessMachine&)>;
+using Keys = std::function<void(testing_support::ScriptedPc&)>;
 
 struct MenuRun {
     explicit MenuRun(std::uint8_t language, std::uint8_t soundOn = 1, std::uint8_t readBackFailed = 0) {
@@ -33,7 +33,7 @@ struct MenuRun {
         return !platform::RunUntilScriptEnded([&] { game::MainMenu(io, state, key, mode); });
     }
     testing_support::TempFolder folder;
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     console::Io io{pc, state};
     std::uint8_t key = 0;
@@ -55,7 +55,7 @@ struct Piece {
     std::uint8_t Colour;
 };
 
-void ExpectPieces(const platform::HeadlessMachine& pc, const std::vector<Piece>& pieces) {
+void ExpectPieces(const testing_support::ScriptedPc& pc, const std::vector<Piece>& pieces) {
     for (const Piece& p : pieces) {
         if (p.Text.empty()) continue;
         SCOPED_TRACE(p.Text);
@@ -144,7 +144,7 @@ std::string Picture(const std::vector<std::string>& lines) {
 
 // The right panel, (39, 12) to (69, 21): key names light cyan, labels cyan,
 // the sound value white, the version red.
-void ExpectRightPanel(const platform::HeadlessMachine& pc, const LanguageTexts& t, std::uint8_t soundOn) {
+void ExpectRightPanel(const testing_support::ScriptedPc& pc, const LanguageTexts& t, std::uint8_t soundOn) {
     const std::string value = soundOn == 1 ? t.On : t.Off;
     testing_support::ExpectArea(pc, Picture({
                                         "",
@@ -174,7 +174,7 @@ void ExpectRightPanel(const platform::HeadlessMachine& pc, const LanguageTexts& 
                                    Inks, 12, 39);
 }
 
-void ExpectPanels(const platform::HeadlessMachine& pc, const LanguageTexts& t, std::uint8_t soundOn) {
+void ExpectPanels(const testing_support::ScriptedPc& pc, const LanguageTexts& t, std::uint8_t soundOn) {
     ExpectRightPanel(pc, t, soundOn);
     // Under the machine the play line, its key word light red; a language
     // without one leaves the row blank.
@@ -227,7 +227,7 @@ TEST(MainMenuKeys, KeySequencesGiveKeyAndVariant) {
 }
 
 // Where the box of variant k stands (rows 2k + 2 to 2k + 4 of the left panel).
-void ExpectBoxAt(const platform::HeadlessMachine& pc, int k, const char* sign) {
+void ExpectBoxAt(const testing_support::ScriptedPc& pc, int k, const char* sign) {
     const int row = 9 + 2 * k + 2;
     EXPECT_EQ(pc.Text(19, row, 5), "┌───┐");
     EXPECT_EQ(pc.Text(19, row + 1, 5), std::string("│ ") + sign + " │");
@@ -256,7 +256,7 @@ TEST(MainMenuKeys, MovingUnmarksTheOldVariant) {
 }
 
 // The screen cell by cell, characters and colours.
-std::vector<std::uint8_t> Cells(const platform::HeadlessMachine& pc) {
+std::vector<std::uint8_t> Cells(const testing_support::ScriptedPc& pc) {
     std::vector<std::uint8_t> cells;
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 80; ++column) {
@@ -266,7 +266,7 @@ std::vector<std::uint8_t> Cells(const platform::HeadlessMachine& pc) {
     return cells;
 }
 
-std::vector<std::uint16_t> Hz(const std::vector<platform::ToneEvent>& tones) {
+std::vector<std::uint16_t> Hz(const std::vector<testing_support::ToneEvent>& tones) {
     std::vector<std::uint16_t> out;
     for (const auto& t : tones) out.push_back(t.Hz);
     return out;
@@ -370,7 +370,7 @@ TEST(MainMenuLanguage, F3DrawsTheNextLanguageAndPlaysItsTones) {
                              });
         const auto& tones = run.pc.Tones();
         ASSERT_GE(tones.size(), 4u);
-        const std::vector<platform::ToneEvent> last(tones.end() - 4, tones.end());
+        const std::vector<testing_support::ToneEvent> last(tones.end() - 4, tones.end());
         EXPECT_EQ(Hz(last), (std::vector<std::uint16_t>{700, 750, 1000, 0}));
         EXPECT_NEAR(last[3].AtMs - last[0].AtMs, 9, 1);
         ASSERT_TRUE(LanguageFileWritten());

@@ -8,7 +8,7 @@
 
 #include "game/flow/program.hpp"
 #include "game/play/level_setup.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 namespace {
 
@@ -115,7 +115,7 @@ void FakeScores(console::Io&, std::uint8_t, console::ScreenSnapshot&, std::uint1
 }
 
 struct Program : ::testing::Test {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     ProgramState state;
     Script s;
     game::ProgramScreens screens;
@@ -184,7 +184,7 @@ TEST_F(Program, MenuKeysChooseWhatHappens) {
         {{{'x', 1}, {13, 1}}, "TM"},                      // x ends at once
     };
     for (const auto& c : cases) {
-        platform::HeadlessMachine machine;
+        testing_support::ScriptedPc machine;
         ProgramState st;
         Script local;
         script = &local;

@@ -8,7 +8,7 @@
 #include "console/io.hpp"
 #include "game/flow/banner.hpp"
 #include "game/flow/title_screen.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 namespace {
 
@@ -23,8 +23,8 @@ struct TitleRun {
         return platform::RunUntilScriptEnded(
             [&] { game::TitleScreen(io, state, state.SoundOn, state.ScreenReadBackFailed); });
     }
-    std::vector<platform::ToneEvent> Beeps() const { return pc.Tones(); }
-    platform::HeadlessMachine pc;
+    std::vector<testing_support::ToneEvent> Beeps() const { return pc.Tones(); }
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     console::Io io{pc, state};
 };
@@ -46,7 +46,7 @@ const std::string LineE = Repeat(" ┌─┘", 19) + " ┌──";
 
 struct KeyCase {
     const char* Name;
-    std::function<void(platform::HeadlessMachine&)> Keys;
+    std::function<void(testing_support::ScriptedPc&)> Keys;
     std::uint8_t SoundOn;
 };
 
@@ -108,7 +108,7 @@ int Glyphs(const std::string& utf8) {
 
 // The line holds exactly the prompt at column 22, its key words in light cyan
 // over their own letters and the rest in cyan.
-void ExpectPrompt(const platform::HeadlessMachine& pc, const PromptCase& c) {
+void ExpectPrompt(const testing_support::ScriptedPc& pc, const PromptCase& c) {
     const std::string prompt = c.Prompt;
     EXPECT_EQ(pc.RowText(25), std::string(21, ' ') + prompt + std::string(static_cast<std::size_t>(80 - 21 - Glyphs(prompt)), ' '));
     EXPECT_EQ(pc.Text(23, 25, 2), "F2");
@@ -169,7 +169,7 @@ TEST(TitleScreenReadBack, LettersInBlueShadesOverTheRedWallAndTheSweepRuns) {
         ExpectPrompt(run.pc, c);
         EXPECT_EQ(run.pc.RowText(24), std::string(80, ' '));
 
-        const platform::HeadlessMachine& pc = run.pc;
+        const testing_support::ScriptedPc& pc = run.pc;
         int lightRed = 0;
         EXPECT_EQ(pc.RowText(1), LineD);
         EXPECT_EQ(pc.RowText(2), LineE);
@@ -263,7 +263,7 @@ TEST(TitleScreenNoReadBack, DrawsStraightWithoutSweepAndShowsTheSecondPrompt) {
         // Calibrated twice, and no sweep step waited.
         EXPECT_EQ(run.pc.DelayCalls(), 10u);
 
-        const platform::HeadlessMachine& pc = run.pc;
+        const testing_support::ScriptedPc& pc = run.pc;
         auto expectStrip = [&](int column, int row, platform::PcText line) {
             SCOPED_TRACE(row);
             EXPECT_EQ(pc.Text(column, row, static_cast<int>(line.size())), Utf8(line));

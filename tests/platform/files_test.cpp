@@ -406,13 +406,18 @@ TEST_F(Files, ALockFollowsTheFileThatStandsUnderTheName) {
     }
 }
 
-TEST_F(Files, TheCleanupHookRunsBeforeTheMessage) {
+TEST_F(Files, TheHostRestoresBeforeTheFatalLineAndShowsItAfter) {
     EXPECT_EXIT(
         {
-            platform::SetFatalCleanup([] { std::fputs("restored\n", stderr); });
+            struct Restoring final : platform::FileHost {
+                void BeforeFatalLine() override { std::fputs("restored\n", stderr); }
+                void AfterFatalLine(const char* line) override { std::fprintf(stderr, "shown: %s\n", line); }
+            } host;
+            const platform::FileHostScope handedOver(host);
             platform::FatalIoError(101, "x.dat", "disk full");
         },
-        ::testing::ExitedWithCode(101), "^restored\nRuntime error 101: x.dat: disk full\n$");
+        ::testing::ExitedWithCode(101),
+        "^restored\nRuntime error 101: x.dat: disk full\nshown: Runtime error 101: x.dat: disk full\n$");
 }
 
 }  // namespace

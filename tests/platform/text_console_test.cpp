@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 using namespace platform::literals;
 
@@ -14,10 +14,10 @@ TEST(TextConsolePcText, LiteralsBecomePcCodes) {
 
 namespace {
 
-using platform::HeadlessMachine;
+using testing_support::ScriptedPc;
 
 struct TextConsole : ::testing::Test {
-    HeadlessMachine pc;
+    ScriptedPc pc;
     platform::TextConsole& con = pc.Console();
 };
 
@@ -147,7 +147,7 @@ TEST_F(TextConsole, ScreenBufferByOffsetAndReadBackSwitch) {
 }
 
 TEST(TextConsoleHeadless, ClockSettingsAndHoldsAreDeterministic) {
-    HeadlessMachine pc;
+    ScriptedPc pc;
     pc.SetTimeOfDay(23, 59, 59, 99);
     pc.Delay(20);
     auto t = pc.GetTime();
@@ -164,15 +164,16 @@ TEST(TextConsoleHeadless, ClockSettingsAndHoldsAreDeterministic) {
     EXPECT_EQ(t.Second, 1);
 
     pc.SetTimeOfDayAt(pc.NowMs() + 100, 9, 30, 0, 0);
-    pc.HoldAt(pc.NowMs() + 300, 1000);
+    const double heldAt = pc.NowMs() + 300;
+    pc.HoldAt(heldAt, 1000);
     pc.Delay(150);
     t = pc.GetTime();
     EXPECT_EQ(t.Hour, 9);
     EXPECT_EQ(t.Minute, 30);
     EXPECT_EQ(t.Hundredths, 5);
-    const double before = pc.NowMs();
+    // A delay the hold falls into ends when the hold lets go.
     pc.Delay(200);
-    EXPECT_DOUBLE_EQ(pc.NowMs() - before, 1200);
+    EXPECT_DOUBLE_EQ(pc.NowMs(), heldAt + 1000);
 
     // Keys scripted for later arrive then; a read waits for them.
     pc.PushKeysAt(pc.NowMs() + 50, {'a'});

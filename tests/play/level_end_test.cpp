@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "support/expect_screen.hpp"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr Cell Used{0, game::UsedColour};
 constexpr Cell Floor{0, game::FloorColour};
 
 struct Table {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     console::Io io{pc, state};
     Playfield field;
@@ -261,7 +261,7 @@ Announcement ShowAnnouncement(std::uint8_t language, std::int16_t level, int sec
         } catch (const platform::ScriptEnded&) {
             return {t.pc.Text(31, 5, 22), t.pc.Text(31, 8, 22), t.pc.Attr(31, 8), t.pc.Text(10, 3, 2)};
         }
-        for (const platform::ToneEvent& e : t.pc.Tones()) {
+        for (const testing_support::ToneEvent& e : t.pc.Tones()) {
             if (e.Hz == 1266 - 24 * 22) sweepStart = e.AtMs;
         }
     }

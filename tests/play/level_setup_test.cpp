@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr Relief FirstBandOnly{2, 0, 0, 0, 0};  // start 12
 constexpr Relief FullRelief{2, 2, 2, 3, 3};     // start 16 and up
 
 struct FloorBench {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     console::Io io{pc, state};
     Playfield field;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/program_state.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 namespace {
 
@@ -58,7 +58,7 @@ struct Choice {
 
 Choice Choose(std::uint16_t variant, std::int16_t level, std::uint16_t played, const Playfield& field,
            std::initializer_list<int> draws) {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     ScriptedRandom random(draws);
     pc.SetRandomSource(&random);
     const std::int16_t result = game::ChooseNextNumber(pc, variant, level, played, field);

@@ -8,7 +8,7 @@
 
 #include "tools/auto_player/auto_player.hpp"
 #include "game/play/landing.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr Cell Used{0, UsedColour};
 constexpr Cell Live(int value) { return Cell{static_cast<std::int16_t>(value), 3}; }
 
 struct PlayLevel : ::testing::Test {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     console::Io io{pc, state};
 
@@ -224,13 +224,13 @@ TEST_F(PlayLevel, PlayAutomaticPlayerFinishesEachVariant) {
     for (std::uint16_t variant = 1; variant <= 4; ++variant) {
         for (std::int16_t lvl : {std::int16_t{1}, std::int16_t{19}}) {
             SCOPED_TRACE(testing::Message() << "variant " << variant << " level " << lvl);
-            platform::HeadlessMachine machine;
+            testing_support::ScriptedPc machine;
             game::ProgramState st;
             st.Language = console::lang::English;
             st.SoundOn = 1;
             st.LevelsPlayed = static_cast<std::uint16_t>(lvl - 1);
             console::Io mio{machine, st};
-            AutoPlayer player(machine, variant, lvl);
+            AutoPlayer player(machine.Host(), variant, lvl);
             machine.SetRandomSource(&player);
             machine.SetClockLimitMs(3.0 * 3600 * 1000);
             st.LevelStartTime = machine.GetTime();
@@ -246,7 +246,7 @@ TEST_F(PlayLevel, PlayAutomaticPlayerFinishesEachVariant) {
 }
 
 TEST_F(PlayLevel, PlayLevelLostByFillingTheTopRow) {
-    AutoPlayer player(pc, 1, 5, AutoPlayer::Style::StayInMiddle);
+    AutoPlayer player(pc.Host(), 1, 5, AutoPlayer::Style::StayInMiddle);
     pc.SetRandomSource(&player);
     const Result r = Play(1, 5);
     EXPECT_FALSE(r.scriptEnded);
@@ -259,7 +259,7 @@ TEST_F(PlayLevel, PlayEscDuringFallKeepsThePoints) {
     // Steer until the sixth block, then Esc while it falls.
     struct Quitter : AutoPlayer {
         using AutoPlayer::AutoPlayer;
-        platform::HeadlessMachine* m = nullptr;
+        testing_support::ScriptedPc* m = nullptr;
         int Next(int n) override {
             const int v = AutoPlayer::Next(n);
             if (Plans() >= 12) {
@@ -268,7 +268,7 @@ TEST_F(PlayLevel, PlayEscDuringFallKeepsThePoints) {
             }
             return v;
         }
-    } player(pc, 1, 3);
+    } player(pc.Host(), 1, 3);
     player.m = &pc;
     pc.SetRandomSource(&player);
     const Result r = Play(1, 3);
@@ -327,7 +327,7 @@ TEST_F(PlayLevel, PlayFallKeys) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::HeadlessMachine machine;
+        testing_support::ScriptedPc machine;
         game::ProgramState st;
         st.Language = console::lang::English;
         console::Io mio{machine, st};
@@ -396,7 +396,7 @@ TEST_F(PlayLevel, PlayStatusTextsInEachLanguage) {
     const char* stills[] = {"   Nog: 15", "Faltan: 15", " Still: 15", "15", "  Noch: 15"};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.language));
-        platform::HeadlessMachine machine;
+        testing_support::ScriptedPc machine;
         game::ProgramState st;
         st.Language = c.language;
         st.LevelsPlayed = 6;
@@ -430,8 +430,8 @@ TEST_F(PlayLevel, PlayStatusTextsInEachLanguage) {
         // The falling number in its own colour, the next in yellow.
         EXPECT_EQ(machine.Attr(19, 8) >> 4, 0);
         EXPECT_EQ(machine.Attr(62, 8), 14);
-        EXPECT_NE(playtest::SeeNumber(machine, 18, 8), 0);
-        EXPECT_NE(playtest::SeeNumber(machine, 62, 8), 0);
+        EXPECT_NE(playtest::SeeNumber(machine.Screen(), 18, 8), 0);
+        EXPECT_NE(playtest::SeeNumber(machine.Screen(), 62, 8), 0);
     }
 }
 

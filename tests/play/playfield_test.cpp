@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "support/expect_screen.hpp"
 
 namespace {
@@ -17,7 +17,7 @@ using game::FloorColour;
 using game::Playfield;
 
 struct PlayfieldDraw : ::testing::Test {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     console::Io io{pc, state};
 

@@ -12,7 +12,7 @@
 #include "game/replay/recorder.hpp"
 #include "game/replay/recording_file.hpp"
 #include "game/replay/watch.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "platform/replay/input_tape.hpp"
 #include "scores/score_file.hpp"
 #include "support/temp_folder.hpp"
@@ -30,8 +30,7 @@ const Bytes& RealRecording() {
     static const Bytes bytes = [] {
         TempFolder folder;
         for (std::uint16_t mode = 1; mode <= 4; ++mode) scores::SaveScoreList(mode, scores::DefaultScoreList());
-        platform::HeadlessMachine pc;
-        pc.SetIdleSleeps(true);  // as a real machine waits, not polling the clock
+        testing_support::ScriptedPc pc;
         game::ProgramState state;
         game::replay::Recorder recorder;
         state.Language = console::lang::English;

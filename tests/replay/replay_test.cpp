@@ -15,7 +15,7 @@
 #include "game/replay/recorder.hpp"
 #include "game/replay/recording_file.hpp"
 #include "game/replay/watch.hpp"
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "platform/replay/input_tape.hpp"
 #include "platform/replay/replay_machine.hpp"
 #include "scores/score_file.hpp"
@@ -39,8 +39,8 @@ Recording Load(const std::string& name) {
 // The automatic player steers `plans` blocks, then presses Esc while the
 // next one falls and types "Ann" for the list.
 struct Quitter : playtest::AutoPlayer {
-    Quitter(platform::HeadlessMachine& pc, std::uint16_t variant, int plans)
-        : AutoPlayer(pc, variant, 1), pc_(pc), plans_(plans) {}
+    Quitter(testing_support::ScriptedPc& pc, std::uint16_t variant, int plans)
+        : AutoPlayer(pc.Host(), variant, 1), pc_(pc), plans_(plans) {}
     int Next(int n) override {
         const int v = AutoPlayer::Next(n);
         if (Plans() >= plans_ && !quit_) {
@@ -52,7 +52,7 @@ struct Quitter : playtest::AutoPlayer {
     }
 
 private:
-    platform::HeadlessMachine& pc_;
+    testing_support::ScriptedPc& pc_;
     int plans_;
     bool quit_ = false;
 };
@@ -60,7 +60,7 @@ private:
 // Games on the headless machine in a folder with the four default lists.
 struct RecordedGame : ::testing::Test {
     TempFolder folder;
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     game::replay::Recorder recorder;
 
@@ -110,7 +110,7 @@ TEST_F(RecordedGame, KeepsTheLastAndTheBestGameAndReplaysThem) {
     const auto listAfter = TempFolder::ReadBytes("tmbPfile.dat");
     EXPECT_NE(listAfter, listBefore);
     scores::SaveScoreList(1, scores::DefaultScoreList());
-    platform::HeadlessMachine other;
+    testing_support::ScriptedPc other;
     const auto result = game::replay::PlayRecording(other, last, platform::replay::ReplayPace::AsFastAsItCan);
     EXPECT_EQ(result.Diverged, "");
     EXPECT_EQ(other.ScreenText(), finalScreen);
@@ -131,7 +131,7 @@ TEST_F(RecordedGame, ACheckFindsAKeyMovedOneReadingLater) {
 // A game's recorder taken through its ends by hand, so that two games of one
 // folder can end in any order: what a game does between them is its own.
 struct EndingGame {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     game::ProgramState state;
     game::replay::Recorder recorder;
 
@@ -208,7 +208,7 @@ TEST(RecorderFiles, ALinkedRecordingBecomesAFileWithTheFoldersMode) {
 // the replay sleeps, so a test sees what the viewer saw during a wait.
 class RowWatcher final : public platform::Machine {
 public:
-    explicit RowWatcher(platform::HeadlessMachine& pc) : Machine(&pc), pc_(pc) {}
+    explicit RowWatcher(testing_support::ScriptedPc& pc) : Machine(&pc), pc_(pc) {}
     bool KeyPressed() override { return pc_.KeyPressed(); }
     std::uint8_t ReadKey() override { return pc_.ReadKey(); }
     void Sound(std::uint16_t hz) override { pc_.Sound(hz); }
@@ -223,7 +223,7 @@ public:
     std::vector<std::string> rows;
 
 private:
-    platform::HeadlessMachine& pc_;
+    testing_support::ScriptedPc& pc_;
 };
 
 // Key checks at the given recorded times.
@@ -237,7 +237,7 @@ std::vector<std::uint8_t> ChecksAt(std::initializer_list<std::int64_t> times) {
 // A minute's wait plays as two seconds, said on the last row while it lasts
 // and gone before the game goes on; short waits play as they were.
 TEST(ReplayPace, ALongWaitIsShownShortenedAndSaidSo) {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     pc.Screen().SetCell(1, 25, 'G', 0x1F);
     RowWatcher watcher(pc);
     const auto tape = ChecksAt({100, 60100, 61100});
@@ -261,7 +261,7 @@ TEST(ReplayPace, ALongWaitIsShownShortenedAndSaidSo) {
 // after the hold the inputs come as far apart as they were recorded, not all
 // at once to catch up.
 TEST(ReplayPace, AHoldPausesTheReplay) {
-    platform::HeadlessMachine pc;
+    testing_support::ScriptedPc pc;
     pc.HoldAt(2000, 5000);
     std::vector<std::int64_t> times;
     const auto tape = ChecksAt({500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000});
@@ -284,7 +284,7 @@ TEST_F(RecordedGame, AShortenedWaitLeavesTheGameAsItWent) {
     console::Io io(pc, state);
     game::PlayGame(io, state);
     const Recording last = Load("tmbPlast.rec");
-    platform::HeadlessMachine other;
+    testing_support::ScriptedPc other;
     const auto result = game::replay::PlayRecording(other, last, platform::replay::ReplayPace::AsRecorded);
     EXPECT_EQ(result.Diverged, "");
     EXPECT_EQ(other.ScreenText(), pc.ScreenText());

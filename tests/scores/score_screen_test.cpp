@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 #include "support/temp_folder.hpp"
 
 using testing_support::TempFolder;
@@ -31,7 +31,7 @@ protected:
     std::uint8_t ListAttr(int x, int y) const { return pc_.Attr(x + 3, y + 10); }
 
     TempFolder folder_;
-    platform::HeadlessMachine pc_;
+    testing_support::ScriptedPc pc_;
     console::ToolkitState state_;
     console::Io io_{pc_, state_};
     console::ScreenSnapshot snapshot_;
@@ -263,7 +263,7 @@ std::vector<std::uint16_t> ExpectedTones(std::uint16_t highTone) {
     return hz;
 }
 
-std::vector<std::uint16_t> Heard(const platform::HeadlessMachine& pc) {
+std::vector<std::uint16_t> Heard(const testing_support::ScriptedPc& pc) {
     std::vector<std::uint16_t> hz;
     for (const auto& tone : pc.Tones()) hz.push_back(tone.Hz);
     return hz;
@@ -280,7 +280,7 @@ TEST_F(ScoreScreen, TonesOfBannerBarAndEntries) {
     EXPECT_NEAR(tones[2].AtMs - tones[1].AtMs, 1, 0.5);    // the 1 ms delay
     EXPECT_NEAR(tones[201].AtMs - tones[200].AtMs, 5, 0.5);  // column 21
 
-    platform::HeadlessMachine quiet;
+    testing_support::ScriptedPc quiet;
     console::ToolkitState quietState;  // SoundOn 0
     console::Io quietIo(quiet, quietState);
     quiet.PushKeys({' '});
@@ -288,7 +288,7 @@ TEST_F(ScoreScreen, TonesOfBannerBarAndEntries) {
     for (const auto& tone : quiet.Tones()) EXPECT_EQ(tone.Hz, 0);
     EXPECT_EQ(quiet.Screen().CharAt(7, 14), pc_.Screen().CharAt(7, 14));
 
-    platform::HeadlessMachine loud;
+    testing_support::ScriptedPc loud;
     console::ToolkitState loudState;
     loudState.SoundOn = 1;
     console::Io loudIo(loud, loudState);
@@ -302,7 +302,7 @@ TEST_F(ScoreScreen, BarTextsWhileTheBarSweeps) {
     // Stop the run just after the last bar step starts: the bar stands on row 22.
     double lastBarMs = 0;
     {
-        platform::HeadlessMachine pc;
+        testing_support::ScriptedPc pc;
         console::ToolkitState state;
         state.SoundOn = 1;
         console::Io io(pc, state);
@@ -326,7 +326,7 @@ TEST_F(ScoreScreen, BarTextsWhileTheBarSweeps) {
         {3, console::lang::Frisian, "                              "},
     };
     for (const Case& c : cases) {
-        platform::HeadlessMachine pc;
+        testing_support::ScriptedPc pc;
         console::ToolkitState state;
         console::Io io(pc, state);
         pc.SetClockLimitMs(lastBarMs + 10);

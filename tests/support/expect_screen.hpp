@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "support/scripted_pc.hpp"
 
 namespace testing_support {
 
@@ -42,7 +42,7 @@ inline std::string WithoutTrailingSpaces(std::string text) {
 
 // Rows from `top` on show the picture's lines, each from column `left` to
 // the end of the row (trailing spaces on either side do not count).
-inline void ExpectScreen(const platform::HeadlessMachine& pc, std::string_view picture, int top = 1,
+inline void ExpectScreen(const testing_support::ScriptedPc& pc, std::string_view picture, int top = 1,
                          int left = 1) {
     const std::vector<std::string> lines = detail::PictureLines(picture);
     std::string expected, actual;
@@ -61,7 +61,7 @@ inline void ExpectScreen(const platform::HeadlessMachine& pc, std::string_view p
 
 // Only the picture's rectangle from (left, top): each line is as wide as the
 // widest, blanks included, and nothing right of it counts.
-inline void ExpectArea(const platform::HeadlessMachine& pc, std::string_view picture, int top = 1, int left = 1) {
+inline void ExpectArea(const testing_support::ScriptedPc& pc, std::string_view picture, int top = 1, int left = 1) {
     const std::vector<std::string> lines = detail::PictureLines(picture);
     std::vector<int> widths;
     int width = 0;
@@ -94,7 +94,7 @@ struct Ink {
 // The same for colours: each character of the picture is the letter of an
 // ink, the cell's whole attribute (so not blinking either), or '.' for a cell
 // that does not matter.
-inline void ExpectColours(const platform::HeadlessMachine& pc, std::string_view picture,
+inline void ExpectColours(const testing_support::ScriptedPc& pc, std::string_view picture,
                           std::initializer_list<Ink> inks, int top = 1, int left = 1) {
     const std::vector<std::string> lines = detail::PictureLines(picture);
     const auto letterOf = [&](std::uint8_t attr) {

@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/hosts/headless/headless_machine.hpp"
+#include "platform/seam/text_screen.hpp"
+#include "screen_text.hpp"
 
 namespace testing_support {
 
@@ -28,24 +29,24 @@ struct ShownCell {
     int bg = -1;
 };
 
-// The headless machine's screen, read cell by cell like a pane's capture.
+// A machine's screen, read cell by cell like a pane's capture.
 class HeadlessScreen {
 public:
-    explicit HeadlessScreen(const platform::HeadlessMachine& pc) : pc_(pc) {}
+    explicit HeadlessScreen(const platform::TextScreen& screen) : screen_(screen) {}
     ShownCell At(int column, int row) const {
-        const std::string utf8 = pc_.Text(column, row, 1);
+        const std::string utf8 = ScreenText(screen_, column, row, 1);
         char32_t glyph = 0;
         for (const char ch : utf8) {
             const auto b = static_cast<unsigned char>(ch);
             if ((b & 0xC0) == 0x80) glyph = (glyph << 6) | (b & 0x3F);
             else glyph = b < 0x80 ? b : b < 0xE0 ? b & 0x1F : b < 0xF0 ? b & 0x0F : b & 0x07;
         }
-        const int attr = pc_.Attr(column, row);
+        const int attr = screen_.AttrAt(column, row);
         return {glyph, attr & 15, (attr >> 4) & 7};
     }
 
 private:
-    const platform::HeadlessMachine& pc_;
+    const platform::TextScreen& screen_;
 };
 
 // The number written in the three cells from (column, row): a block's, or

@@ -41,8 +41,8 @@ bool BreaksLoneMiddle(std::uint16_t variant, long top, long middle) {
 
 }  // namespace
 
-int SeeNumber(const platform::HeadlessMachine& pc, int column, int row) {
-    return testing_support::NumberAt(testing_support::HeadlessScreen(pc), column, row).value_or(0);
+int SeeNumber(const platform::TextScreen& screen, int column, int row) {
+    return testing_support::NumberAt(testing_support::HeadlessScreen(screen), column, row).value_or(0);
 }
 
 AutoPlayer::AutoPlayer(platform::HeadlessMachine& pc, std::uint16_t variant, std::int16_t level, Style style)
@@ -55,7 +55,7 @@ int AutoPlayer::Next(int n) {
 
 int AutoPlayer::ChooseColumn(int number) const {
     if (number >= 1000) return 5;  // taken away wherever it lands
-    const testing_support::HeadlessScreen screen(pc_);
+    const testing_support::HeadlessScreen screen(pc_.Screen());
     const auto see = [&](int c, int r) { return testing_support::SquareAt(screen, c, r); };
     int best = 0;
     double bestScore = -1e9;
@@ -101,12 +101,12 @@ void AutoPlayer::Plan() {
     const double late = now + 60 * d + 5000;
     if (style_ == Style::StayInMiddle) {
         lastTarget_ = 5;
-        pc_.PushKeysAt(late, {Enter});
+        pc_.KeyAt(late, {platform::KeyEvent::Code, Enter});
         return;
     }
-    const int number = SeeNumber(pc_, 62, 8);
+    const int number = SeeNumber(pc_.Screen(), 62, 8);
     if (number == 0) {
-        pc_.PushKeysAt(late, {Enter});
+        pc_.KeyAt(late, {platform::KeyEvent::Code, Enter});
         return;  // level start: nothing falls yet
     }
     const int target = ChooseColumn(number);
@@ -117,10 +117,10 @@ void AutoPlayer::Plan() {
     // while the block falls a row after the move before it.
     for (int i = 0; i < moves; ++i) {
         const double at = i == 0 ? now : now + d + 1.5 * d * i;
-        pc_.PushKeysAt(at, {0, side});
+        pc_.KeyAt(at, {platform::KeyEvent::Extended, side});
     }
-    pc_.PushKeysAt(moves == 0 ? now : now + d + 1.5 * d * moves, {0, Down});
-    pc_.PushKeysAt(late, {Enter});
+    pc_.KeyAt(moves == 0 ? now : now + d + 1.5 * d * moves, {platform::KeyEvent::Extended, Down});
+    pc_.KeyAt(late, {platform::KeyEvent::Code, Enter});
 }
 
 }  // namespace playtest

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A player for whole levels on the headless machine. It sits in the random
+// A player for whole levels on the headless host. It sits in the random
 // source: every time the game draws the next number, the block about to fall
 // is the one still shown as "next", so the player reads that and the fall
 // space off the screen and schedules the keys that steer the block to a
@@ -14,7 +14,7 @@ namespace playtest {
 
 // The number in the three characters at (column, row) of the screen; 1000
 // for the special block, 0 when none.
-int SeeNumber(const platform::HeadlessMachine& pc, int column, int row);
+int SeeNumber(const platform::TextScreen& screen, int column, int row);
 
 class AutoPlayer : public platform::RandomSource {
 public:

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // tmbautorec: one game played by the automatic player on the headless
-// machine and recorded as the game records it, for the replay tests and the
+// host and recorded as the game records it, for the replay tests and the
 // replay benchmark. The recording goes where the game keeps it; the last
 // screen, as text, goes to final.txt beside it.
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "game/replay/recorder.hpp"
 #include "platform/hosts/headless/headless_machine.hpp"
 #include "scores/score_file.hpp"
+#include "tests/support/screen_text.hpp"
 #include "tools/auto_player/auto_player.hpp"
 
 namespace {
@@ -38,10 +39,11 @@ public:
         if (pc_.KeysLeft() == 0) {
             if (at_ < answers_.size()) {
                 const std::size_t end = answers_.find('\r', at_);
-                pc_.PushText(answers_.substr(at_, end - at_ + 1));
+                for (std::size_t i = at_; i <= end; ++i)
+                    pc_.KeyAt(pc_.NowMs(), {platform::KeyEvent::Code, static_cast<std::uint8_t>(answers_[i])});
                 at_ = end + 1;
             } else {
-                pc_.PushKeys({13});
+                pc_.KeyAt(pc_.NowMs(), {platform::KeyEvent::Code, 13});
             }
         }
         return pc_.ReadKey();
@@ -70,7 +72,7 @@ public:
         if (quitAtMs_ > 0 && !quit_ && pc_.NowMs() >= quitAtMs_) {
             quit_ = true;
             pc_.ClearKeys();
-            pc_.PushKeysAt(pc_.NowMs() + 700, {27});
+            pc_.KeyAt(pc_.NowMs() + 700, {platform::KeyEvent::Code, 27});
         }
         return v;
     }
@@ -138,7 +140,6 @@ int main(int argc, char** argv) {
 
     static platform::HeadlessMachine pc;
     pc.SetClockLimitMs(24.0 * 3600 * 1000);
-    pc.SetIdleSleeps(true);  // waits sleep as on a real machine, not poll the clock
     TimedPlayer player(pc, static_cast<std::uint16_t>(variant), static_cast<std::int16_t>(level),
                        minutes * 60000.0);
     pc.SetRandomSource(&player);
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     console::Io io(typist, state);
     game::PlayGame(io, state);
     for (const std::string& problem : recorder.Problems()) std::fprintf(stderr, "tmbautorec: %s\n", problem.c_str());
-    std::ofstream("final.txt") << pc.ScreenText() << "\n";
+    std::ofstream("final.txt") << testing_support::ScreenText(pc.Screen()) << "\n";
     std::printf("variant %d, level %d, score %d, %.0f s of play\n", variant, state.Level, state.GameScore,
                 pc.NowMs() / 1000);
     return recorder.Problems().empty() ? 0 : 1;

@@ -135,7 +135,7 @@ bool RemoveExactly(const std::string& name, std::string& problem) {
         problem = std::strerror(errno);
         return false;
     }
-    platform::NotifyRemoved(name.c_str());
+    platform::CurrentFileHost().Removed(name.c_str());
     return true;
 }
 

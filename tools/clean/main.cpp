@@ -32,6 +32,7 @@ constexpr const char* HelpFiles =
 }  // namespace
 
 int main(int argc, char** argv) {
+    const platform::FileHostScope files(platform::ProgramFileHost());
     const platform::CommandLine line = platform::ParseCommandLine(argc, argv);
     if (const auto status = platform::AnswerInsteadOfRunning(line, "tmbclean", HelpIntro, HelpFiles)) return *status;
 

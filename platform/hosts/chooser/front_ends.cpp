@@ -11,6 +11,8 @@
 
 namespace platform {
 
+FileHost& ProgramFileHost() { return window::DesktopFileHost(); }
+
 std::optional<FrontEnd> ChooseFrontEnd(FrontEnd wish, bool hasTerminal, bool hasDisplay) {
     switch (wish) {
     case FrontEnd::Terminal:

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The chooser: which host a program runs on, above the hosts.
+//
 // Which front end a program runs on, and running it there: the terminal
 // inside a terminal, else the window where there is a display.
 #pragma once
@@ -6,10 +8,15 @@
 #include <functional>
 #include <optional>
 
+#include "platform/files/file_host.hpp"
 #include "platform/process/command_line.hpp"
 #include "platform/seam/machine.hpp"
 
 namespace platform {
+
+// The files' host for a program that runs on a front end chosen here, to
+// hand over at its start (a fatal line reaches a player without a terminal).
+FileHost& ProgramFileHost();
 
 // Terminal or Window; nullopt when neither can be used (no terminal for the
 // terminal, and no display either when automatic).

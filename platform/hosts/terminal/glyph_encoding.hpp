@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The terminal host: the core on a real terminal.
+//
 // The bytes that draw each PC glyph on a terminal.
 //
 // UTF-8 terminals get the glyphs' Unicode forms. A terminal whose locale names

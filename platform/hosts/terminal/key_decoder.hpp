@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The terminal host: the core on a real terminal.
+//
 // Terminal input bytes to PC key codes.
 //
 // Pure and allocation-free: feed it the bytes read from the terminal, tell it

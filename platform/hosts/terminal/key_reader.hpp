@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The terminal host: the core on a real terminal.
+//
 // The keys between the terminal and the PC's key ring: the decoder, and how
 // much terminal input may be read.
 //

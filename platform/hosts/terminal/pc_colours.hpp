@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The terminal host: the core on a real terminal.
+//
 // The PC's sixteen text colours on a terminal: the exact colour where the
 // terminal takes any RGB value, else the nearest xterm-256 colour, else the
 // ANSI colour of the same name, and what an attribute byte becomes under each

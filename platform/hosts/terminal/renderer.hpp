@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The terminal host: the core on a real terminal.
+//
 // Draws the 80 x 25 buffer on a terminal: each frame is built in one buffer
 // and handed out whole, so the terminal is woken once per frame, not once per
 // cursor jump.

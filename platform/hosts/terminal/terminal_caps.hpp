@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The terminal host: the core on a real terminal.
+//
 // What the terminal front end needs to know of the terminal, read from its
 // terminfo entry.
 #pragma once

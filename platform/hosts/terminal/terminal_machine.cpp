@@ -17,6 +17,7 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "platform/process/ending_signals.hpp"
 #include "platform/files/files.hpp"
@@ -129,7 +130,11 @@ void OnStopRequest(int) {
 // Where the renderer's frames go.
 void WriteOut(void*, const char* text, std::size_t length) { WriteAll(1, text, length); }
 
-void FatalCleanup() { UndoTerminal(); }
+// A fatal file error restores the terminal before its line.
+struct TerminalFiles final : FileHost {
+    void BeforeFatalLine() override { UndoTerminal(); }
+} terminalFiles;
+std::optional<FileHostScope> terminalFilesHandedOver;
 
 // An exception nobody caught (out of memory under ulimit -v, no thread to
 // be had): the terminal first, then one plain line, then the abort.
@@ -205,7 +210,7 @@ TerminalMachine::TerminalMachine(Speaker& speaker)
     plainLook.Set(caps_.sgr0, caps_.cnorm);
     leaveScreen.Set(caps_.rmcup);  // ReadSize says where the cursor goes without one
     SetUpTerminal();
-    SetFatalCleanup(FatalCleanup);
+    terminalFilesHandedOver.emplace(terminalFiles);
 
     renderer_.Configure(caps_, caps_.Mode());
     if (!DrawsInUtf8(codeset)) renderer_.SetGlyphs(GlyphsFor(codeset, caps_.acsc, caps_.smacs, caps_.rmacs));
@@ -215,7 +220,7 @@ TerminalMachine::TerminalMachine(Speaker& speaker)
 }
 
 TerminalMachine::~TerminalMachine() {
-    SetFatalCleanup(nullptr);
+    terminalFilesHandedOver.reset();
     UndoTerminal();
     ReleaseEndingSignals();
     for (const int sig : {SIGWINCH, SIGCONT, SIGTSTP}) SetSignalHandler(sig, SIG_DFL, 0);

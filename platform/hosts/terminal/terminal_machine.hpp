@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The terminal host: the core on a real terminal.
+//
 // The machine on a real terminal (terminfo): the 80 x 25 screen centred in
 // the terminal, keys decoded to PC codes, the hold and suspend keys, and the
 // terminal restored on every way out.

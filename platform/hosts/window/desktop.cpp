@@ -184,9 +184,9 @@ void ShowBox(const char* line) {
     std::free(folder);
 }
 
-// Before main, so that an error before any front end is chosen (the
-// language file is read first) reaches a desktop player too.
-const bool reportInstalled = (SetFatalReport(ShowBox), true);
+struct DesktopFiles final : FileHost {
+    void AfterFatalLine(const char* line) override { ShowBox(line); }
+} desktopFiles;
 
 [[noreturn]] void EndForLostDisplay() {
     // SDL shows a message box on X11 from a child process of its own, which
@@ -249,8 +249,9 @@ bool WaylandStartsSafely(std::string* error) {
 
 }  // namespace
 
+FileHost& DesktopFileHost() { return desktopFiles; }
+
 bool PrepareVideo(const char* program, std::string* error) {
-    (void)reportInstalled;
     // The process that tells of a lost display, on X11 and Wayland alike.
     programPid = getpid();
     const char* display = Named("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The window host: the core in a window of its own (SDL2).
+//
 // What a desktop needs of the window beyond the picture: its class and
 // icon, a word to a player who has no terminal, an end of our own when the
 // display goes away, and video set up so it costs no more than it must.
@@ -6,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "platform/files/file_host.hpp"
 
 struct SDL_Window;
 
@@ -35,6 +39,12 @@ void WindowClosed();
 // display rather than a player's close, ends the program with one line and
 // DisplayLostStatus.
 void EndIfDisplayLost();
+
+// The files' host of a program that may run in a window: a fatal line is
+// shown in a box too (TellPlayer's rule). Handed over by the program from
+// its start, so an error before any front end is chosen reaches a desktop
+// player too.
+FileHost& DesktopFileHost();
 
 // One line for a player (it names the program): on stderr always, and in a message box titled
 // "Tumbarok" where the window is open or no terminal shows stderr. Returns

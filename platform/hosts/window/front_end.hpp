@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The window host: the core in a window of its own (SDL2).
+//
 // Running a program in the window: its font, then the window itself.
 #pragma once
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The window host: the core in a window of its own (SDL2).
+//
 // The window's icon: the desktop icon's picture, drawn by the icon generator
 // at build time and built into the programs.
 #pragma once

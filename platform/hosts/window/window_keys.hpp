@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The window host: the core in a window of its own (SDL2).
+//
 // SDL key events to PC key codes, with the terminal front end's key table:
 // keys without a character come from key presses, characters from text input
 // (so the keyboard layout decides them), and each key arrives once.
@@ -8,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/hosts/terminal/key_decoder.hpp"
+#include "platform/pc_core/key_event.hpp"
 
 namespace platform::window {
 

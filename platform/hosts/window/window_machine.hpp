@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The window host: the core in a window of its own (SDL2).
+//
 // The machine in a window of its own (SDL2): the screen drawn as VGA text
 // mode, letterboxed to a PC monitor's 4:3, keys from SDL as PC codes, the
 // hold keys, and full screen on Alt+Enter or F11.

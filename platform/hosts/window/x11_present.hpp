@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+// The window host: the core in a window of its own (SDL2).
+//
 // The window's frames on X11 without a round trip. SDL's own path to the X
 // server waits for the server's reply after every update (XSync, so that it
 // may draw into its shared-memory image again); the game has nothing to wait
