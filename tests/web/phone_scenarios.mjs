@@ -153,18 +153,38 @@ export const PhoneScenarios = {
     };
     // Firefox only: about one run in five ends with the text and the canvas
     // disagreeing (not understood yet), so the check runs in Chromium.
-    let agreed = engine !== 'chromium', last = '';
+    // The text is read at most once a second: a block is dropped only once
+    // the text and the canvas have agreed for longer than that, and only
+    // while the canvas shows a block falling in the column the text names
+    // (a stale column would drop a block onto a pair and raise the floor).
+    const Falling = (g, c) => {
+      for (let r = 1; r < 19; ++r)
+        if (SeeSquare(g, c, r).kind === 'live') return SeeSquare(g, c, r + 1).kind === 'empty';
+      return false;
+    };
+    let agreed = engine !== 'chromium', last = '', agreeing = '', since = 0;
     for (const until = Date.now() + 60000; !agreed && Date.now() < until; await sleep(200)) {
       const t = await ScreenText(page);
       const c = /falling in column (\d)/.exec(t.meaning);
       if (!c) continue;
-      const under = Stack(await ReadScreen(page), Number(c[1]));
+      const g = await ReadScreen(page);
+      const under = Stack(g, Number(c[1]));
       last = `${t.meaning} | the canvas: ${under.join(' and ')}`;
-      // Dropped only where the text and the canvas agree on less than two under it.
+      if (!Falling(g, Number(c[1]))) continue;
       const said = / onto (.+)$/.exec(t.meaning);
       const text = said ? said[1].split(' and ') : [];
-      if (under.length < 2 && text.join() === under.map(String).join()) await page.keyboard.press('ArrowDown');
-      else if (under.length === 2) agreed = t.meaning.endsWith(` onto ${under.join(' and ')}`);
+      if (under.length === 2) {
+        agreed = t.meaning.endsWith(` onto ${under.join(' and ')}`);
+      } else if (text.join() === under.map(String).join()) {
+        const state = c[1] + ':' + text.join();
+        if (state !== agreeing) [agreeing, since] = [state, Date.now()];
+        else if (Date.now() - since > 1200) {
+          await page.keyboard.press('ArrowDown');
+          agreeing = '';
+        }
+      } else {
+        agreeing = '';
+      }
     }
     Check(agreed, `the two numbers under a falling block, as the canvas shows them: ${last}`, agreed ? null : await ReadScreen(page));
 
