@@ -307,12 +307,18 @@ export const TouchScenarios = {
     const lead = blip.time - blip.audioNow;
     Check(lead > 0 && lead <= 0.031, `the tone ${(lead * 1000).toFixed(1)} ms ahead of the audio clock`);
     await page.waitForFunction(() => tmbAudio.contexts[0].states.some(([s]) => s === 'running'), { timeout: 2000 });
-    await page.waitForFunction(() => tmbAudio.contexts[0].state === 'suspended', { timeout: 5000 });
+    // Rested, and still so a moment later: no resume of the blip's is on its way.
+    const rested = () => page.waitForFunction(() => tmbAudio.contexts[0].state === 'suspended', { timeout: 5000 });
+    await rested();
+    await sleep(600);
+    await rested();
 
     // Hidden: a tone does not wake the output; seen again, it does.
     const other = await browser.newPage();
     await other.bringToFront();
+    await page.waitForFunction(() => document.hidden, { timeout: 5000 }).catch(() => {});
     Check(await page.evaluate(() => document.hidden), 'the game\'s tab is hidden');
+    await sleep(100); // its visibilitychange handled
     await page.evaluate(() => window.tumbarok.speaker(440, performance.now()));
     await sleep(300);
     Check(await state() === 'suspended', `a hidden tab's tone woke the output: ${await state()}`);
