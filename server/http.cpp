@@ -146,6 +146,12 @@ void Route(httplib::Server& http, Service& service, const HttpOptions& options) 
         http.set_file_request_handler([](const httplib::Request& req, httplib::Response& res) {
             res.set_header("Cache-Control", IsVersioned(req.path) ? "public, max-age=31536000, immutable" : "no-cache");
         });
+        // A HEAD of a file never reaches that handler; a proxy's cache asks
+        // with HEAD all the same.
+        http.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+            if (req.method == "HEAD" && res.status == 200 && !res.has_header("Cache-Control"))
+                res.set_header("Cache-Control", IsVersioned(req.path) ? "public, max-age=31536000, immutable" : "no-cache");
+        });
     } else if (!options.Site.empty()) {
         std::fprintf(stderr, "tmbserve: %s: no such folder; serving the API only\n", options.Site.c_str());
     }

@@ -168,6 +168,15 @@ TEST_F(Served, AnswersTheApiAndThePageOnOneOrigin) {
     ASSERT_TRUE(wasm);
     EXPECT_EQ(wasm->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
     EXPECT_EQ(wasm->get_header_value("Content-Type"), "application/wasm");
+    // A cache that asks with HEAD hears the same.
+    for (const auto& [path, cache] : {std::pair{"/index.html", "no-cache"},
+                                      std::pair{"/b0a1/game.wasm", "public, max-age=31536000, immutable"}}) {
+        auto head = client.Head(path);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->status, 200);
+        EXPECT_EQ(head->get_header_value_count("Cache-Control"), 1u) << path;
+        EXPECT_EQ(head->get_header_value("Cache-Control"), cache) << path;
+    }
 
     // A ticket taken now is too young for a minute's game; without one the
     // result goes in unticketed.
