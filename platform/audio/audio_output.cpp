@@ -189,8 +189,11 @@ void AudioOutput::Callback(void* self, std::int16_t* out, std::size_t count) {
 
 bool AudioOutput::Quiet() {
     if (held_ == 0 && ring_.Front() == 0) held_ = ring_.TakeSpare();
+    // The block that ended the tone is with the device already: waiting now
+    // lets the output run dry after it, and saves a wake-up for a block of
+    // silence at every tune.
     return ring_.Front() == 0 && held_ == 0 && synth_.Pending() == 0 && synth_.CurrentHz() == 0 &&
-           synth_.Position() - std::max(synth_.LastPlanned(), runStart_) >= blockSamples_;
+           synth_.Position() >= std::max(synth_.LastPlanned(), runStart_);
 }
 
 void AudioOutput::Park() {

@@ -65,9 +65,9 @@ class AudioOutput : public Speaker {
 public:
     // After this much silence the device is stopped.
     static constexpr std::int64_t SleepAfterSamples = SampleRate / 2;
-    // A device that waits in the fill does so after one block of silence, and
-    // is stopped after this much waiting: a level's tunes come every second
-    // or so, and a start costs more wake-ups than the wait.
+    // A device that waits in the fill does so once the tone's end is
+    // rendered, and is stopped after this much waiting: a level's tunes come
+    // every second or so, and a start costs more wake-ups than the wait.
     static constexpr std::chrono::milliseconds StopAfterParked{3000};
 
     // With `ownThread` a thread of the speaker's own stops and starts the

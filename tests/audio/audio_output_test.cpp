@@ -182,7 +182,7 @@ TEST(AudioOutput, SilenceParksTheFillUntilATone) {
         for (int i = 0; i < 1000 && out.State() != state; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return out.State() == state;
     };
-    ASSERT_TRUE(device.Pull(1));  // a block of silence
+    // Nothing sounds yet: the first fill waits.
     std::thread parked([&] { device.Pull(1); });
     ASSERT_TRUE(waitFor(AudioState::Parked));
     out.NoSound();
@@ -195,8 +195,8 @@ TEST(AudioOutput, SilenceParksTheFillUntilATone) {
     EXPECT_TRUE(Audible(heard));
     out.NoSound();
 
-    // The off sounds a block later, then a block of silence; the next fill
-    // waits until the device is stopped.
+    // The off sounds a block later; the next fill waits until the device is
+    // stopped.
     std::thread stopped([&] { device.Pull(4); });
     EXPECT_TRUE(waitFor(AudioState::Parked));
     stopped.join();
