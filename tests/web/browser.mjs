@@ -9,13 +9,10 @@
 //
 // Exits 77 (skipped) with a message when the browser, the web build or the
 // driver is missing.
-import fs from 'node:fs';
 import path from 'node:path';
 
-import {
-  Check, Engines, EndedText, Failure, Skip, InMenu, Launch, LoadDriver, OpenGame, ReadScreen, Serve, TitlePrompt,
-  ToMenu, WaitFor, sleep,
-} from './page_driver.mjs';
+import { Check, EndedText, InMenu, OpenGame, ReadScreen, Serve, TitlePrompt, ToMenu, WaitFor, sleep } from './page_driver.mjs';
+import { Keeper, Prepare, RunScenario } from './scenario_runner.mjs';
 import {
   AudioClockRuns, NeedAudioClock, PlayAPointToTheList, PlayToAPoint, RecordAudio, SeeSquare, SquareColumn, SquareRow,
 } from './player.mjs';
@@ -25,27 +22,10 @@ import { ReplayScenarios } from './replay_scenarios.mjs';
 import { SeedScenarios } from './seed_scenarios.mjs';
 import { PhoneScenarios } from './phone_scenarios.mjs';
 
-const Skipped = 77;
 const [siteArgument, scenario, engine = 'chromium'] = process.argv.slice(2);
 const site = path.resolve(siteArgument || '');
-const keepDir = process.env.TUMBAROK_WEB_KEEP; // screenshots of each check go here
-
-function skip(why) {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(Skipped);
-}
-if (!(engine in Engines)) skip(`no such browser: ${engine}`);
-if (!fs.existsSync(Engines[engine])) skip(`no browser at ${Engines[engine]} (apt-get install ${engine === 'firefox' ? 'firefox-esr' : 'chromium'})`);
-if (!fs.existsSync(path.join(site, 'build.js')) || !fs.existsSync(path.join(site, 'sw.js')))
-  skip(`no web build in ${site} (run scripts/web --build-only)`);
-const puppeteer = await LoadDriver();
-if (!puppeteer) skip('no puppeteer-core (run npm ci in the source folder)');
-
-async function Keep(page, name) {
-  if (!keepDir) return;
-  fs.mkdirSync(keepDir, { recursive: true });
-  await page.screenshot({ path: path.join(keepDir, `${engine}-${scenario}-${name}.png`) });
-}
+const puppeteer = await Prepare({ engine, site, needs: ['build.js', 'sw.js'] });
+const Keep = Keeper(engine, scenario); // screenshots of each check, with TUMBAROK_WEB_KEEP
 
 // --- the scenarios ------------------------------------------------------------
 const Scenarios = {
@@ -353,27 +333,5 @@ if (!(scenario in Scenarios)) {
 }
 
 const server = await Serve(site);
-const { browser, close } = await Launch(puppeteer, engine);
-let status = 0;
-try {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => { if (process.env.TUMBAROK_WEB_TRACE) console.log('page:', m.text()); });
-  await Scenarios[scenario](page, server.origin, server, browser, { Keep, engine });
-  const unexpected = errors.filter((e) => !/ExitStatus|unwind/.test(e));
-  if (unexpected.length) throw new Failure(`errors on the page: ${unexpected.join('; ')}`);
-  console.log(`${scenario} (${engine}): passed`);
-} catch (e) {
-  if (e instanceof Skip) {
-    console.log(`SKIPPED: ${scenario} (${engine}): ${e.message}`);
-    status = Skipped;
-  } else {
-    console.error(`${scenario} (${engine}): FAILED: ${e instanceof Failure ? e.message : e.stack}`);
-    status = 1;
-  }
-} finally {
-  await close();
-  server.close();
-}
-process.exit(status);
+await RunScenario({ puppeteer, engine, scenario, server,
+  run: (page, browser) => Scenarios[scenario](page, server.origin, server, browser, { Keep, engine }) });

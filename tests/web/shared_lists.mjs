@@ -16,30 +16,14 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
-import { Check, Engines, EndedText, Failure, Launch, LoadDriver, Serve, Skip, TitlePrompt, WaitFor, sleep }
-  from './page_driver.mjs';
+import { Check, EndedText, Failure, Serve, TitlePrompt, WaitFor, sleep } from './page_driver.mjs';
+import { Keeper, Prepare, RunScenario } from './scenario_runner.mjs';
 import { PlayAPointToTheList } from './player.mjs';
 
-const Skipped = 77;
 const [siteArgument, tmbserve, scenario, engine = 'chromium'] = process.argv.slice(2);
 const site = path.resolve(siteArgument || '');
-const keepDir = process.env.TUMBAROK_WEB_KEEP;
-
-function skip(why) {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(Skipped);
-}
-if (!(engine in Engines)) skip(`no such browser: ${engine}`);
-if (!fs.existsSync(Engines[engine])) skip(`no browser at ${Engines[engine]}`);
-if (!fs.existsSync(path.join(site, 'build.js'))) skip(`no web build in ${site} (run scripts/web --build-only)`);
-const puppeteer = await LoadDriver();
-if (!puppeteer) skip('no puppeteer-core (run npm ci in the source folder)');
-
-async function Keep(page, name) {
-  if (!keepDir) return;
-  fs.mkdirSync(keepDir, { recursive: true });
-  await page.screenshot({ path: path.join(keepDir, `${engine}-${scenario}-${name}.png`) });
-}
+const puppeteer = await Prepare({ engine, site, needs: ['build.js'] });
+const Keep = Keeper(engine, scenario);
 
 function FreePort() {
   return new Promise((resolve) => {
@@ -209,27 +193,5 @@ if (!(scenario in Scenarios)) {
   process.exit(2);
 }
 
-let status = 0;
 const server = await StartServer();
-const { browser, close } = await Launch(puppeteer, engine);
-try {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await Scenarios[scenario](page, server);
-  const unexpected = errors.filter((e) => !/ExitStatus|unwind/.test(e));
-  if (unexpected.length) throw new Failure(`errors on the page: ${unexpected.join('; ')}`);
-  console.log(`${scenario} (${engine}): passed`);
-} catch (e) {
-  if (e instanceof Skip) {
-    console.log(`SKIPPED: ${scenario} (${engine}): ${e.message}`);
-    status = Skipped;
-  } else {
-    console.error(`${scenario} (${engine}): FAILED: ${e instanceof Failure ? e.message : e.stack}`);
-    status = 1;
-  }
-} finally {
-  await close();
-  server.close();
-}
-process.exit(status);
+await RunScenario({ puppeteer, engine, scenario, server, run: (page) => Scenarios[scenario](page, server) });
