@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "packaging/icon/png_writer.hpp"
+#include "png_writer.hpp"
 #include "platform/seam/pc_text.hpp"
 #include "platform/raster/built_in_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
