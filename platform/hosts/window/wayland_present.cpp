@@ -109,7 +109,8 @@ void WaylandPresent::Start(SDL_Window* window) {
         tile.subsurface = subsurface;
         wl_subsurface_set_desync(subsurface);
         wl_surface_set_input_region(surface, none);
-        damageBuffer_ = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+        damageBuffer_ =
+            wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     }
     wl_region_destroy(none);
 }
@@ -199,8 +200,10 @@ SDL_Surface* WaylandPresent::Layout() {
         for (int column = 0; column < TileColumns; ++column) {
             Tile& tile = tiles_[static_cast<std::size_t>(row * TileColumns + column)];
             // Whole window units, so the tiles meet without a seam.
-            const int x0 = w / scale * column / TileColumns * scale, x1 = w / scale * (column + 1) / TileColumns * scale;
-            const int y0 = h / scale * row / TileRows * scale, y1 = h / scale * (row + 1) / TileRows * scale;
+            const int x0 = w / scale * column / TileColumns * scale;
+            const int x1 = w / scale * (column + 1) / TileColumns * scale;
+            const int y0 = h / scale * row / TileRows * scale;
+            const int y1 = h / scale * (row + 1) / TileRows * scale;
             tile.area = {x0, y0, (column + 1 == TileColumns ? w : x1) - x0, (row + 1 == TileRows ? h : y1) - y0};
             for (std::size_t i = 0; i < Slots; ++i) {
                 wl_buffer* made = nullptr;
@@ -223,7 +226,7 @@ SDL_Surface* WaylandPresent::Layout() {
             wl_subsurface_set_position(As<wl_subsurface>(tile.subsurface), x0 / scale, y0 / scale);
         }
     }
-    // Never written: the pages stay zero, black, and take no memory.
+    // Never written: its pages stay zero, black, and the tiles hide it.
     wl_buffer* beneath = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(one * Slots),
                                                    std::max(pixelWidth, 1), std::max(pixelHeight, 1),
                                                    std::max(pixelWidth, 1) * 4, WL_SHM_FORMAT_XRGB8888);

@@ -60,7 +60,7 @@ private:
     // A compositor may take a sub-surface's damage as the box around it
     // (weston does), which for changes far apart is most of the picture:
     // tiles keep each box small.
-    static constexpr int TileColumns = 4, TileRows = 4;
+    static constexpr int TileColumns = 3, TileRows = 3;
     struct Rects {
         std::array<SDL_Rect, MaxRects> list{};
         int count = 0;
