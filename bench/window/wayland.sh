@@ -4,13 +4,15 @@
 # by hand.
 # Usage: bench/window/wayland.sh [build dir]     (default: build)
 # Wayland is Debian's weston nested in a private Xvfb (its X11 back end, so
-# xdotool's keys reach it); X11 is a second private Xvfb. Each sample is
+# xdotool's keys reach it), once with each of its renderers (BENCH_RENDERERS,
+# default "gl pixman"); X11 is a second private Xvfb. Each sample is
 # BENCH_SECONDS (default 10) of the title's sweep, then of the main menu, CPU
 # and wake-ups summed over all the program's threads from
 # /proc/<pid>/task/*/schedstat, and the same for the display server beside
 # it (the X server; weston, and the Xvfb weston draws into). With
 # BENCH_SHOTS=DIR the two X servers' screens as measured are kept there
-# (x11.png, wayland.png: ImageMagick's import), to see that both show the menu.
+# (x11.png, wayland-gl.png, wayland-pixman.png: ImageMagick's import), to see
+# that all show the menu.
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/lib/help.sh"; answer_help "$0" "${1:-}"
 here="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -73,22 +75,30 @@ shot "$x11" x11
 echo "X11 (Xvfb $x11), main menu:         $(usage "$game" "$x11server")"
 kill "$game"
 
-xvfb "$work/nest"; nest=$display; nestserver=${pids[-1]}
-XDG_RUNTIME_DIR="$work/run" DISPLAY="$nest" weston --backend=x11-backend.so --socket=bench-wl \
-  --width=1200 --height=900 --idle-time=0 </dev/null >"$work/weston.log" 2>&1 &
-pids+=($!)
-weston=$!
-for _ in $(seq 50); do [ -S "$work/run/bench-wl" ] && break; sleep 0.1; done
-(cd "$work/game" && exec env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=bench-wl SDL_AUDIODRIVER=dummy \
-  "$build/game/tumbgame" --window) </dev/null >/dev/null 2>&1 &
-game=$!
-pids+=($game)
-sleep 3
-echo "Wayland (weston in Xvfb), title:     $(usage "$game" "$weston" "$nestserver")"
-# weston gives a new window the keyboard itself; no click (a click before the
-# pointer has reached weston lands on its panel's terminal launcher).
-output=$(DISPLAY="$nest" timeout 10 xdotool search --sync --class weston | head -1)
-DISPLAY="$nest" xdotool windowfocus --sync "$output" key Return
-sleep 5
-shot "$nest" wayland
-echo "Wayland (weston in Xvfb), main menu: $(usage "$game" "$weston" "$nestserver")"
+# weston draws with OpenGL (without a GPU, llvmpipe: its cost is per frame,
+# whatever changed) or with pixman (the CPU: per changed pixel, as Xvfb).
+for renderer in ${BENCH_RENDERERS:-gl pixman}; do
+  flags=()
+  [ "$renderer" = pixman ] && flags=(--use-pixman)
+  xvfb "$work/nest-$renderer"; nest=$display; nestserver=${pids[-1]}
+  XDG_RUNTIME_DIR="$work/run" DISPLAY="$nest" weston --backend=x11-backend.so --socket="bench-$renderer" \
+    --width=1200 --height=900 --idle-time=0 "${flags[@]}" </dev/null >"$work/weston-$renderer.log" 2>&1 &
+  pids+=($!)
+  weston=$!
+  for _ in $(seq 50); do [ -S "$work/run/bench-$renderer" ] && break; sleep 0.1; done
+  (cd "$work/game" && exec env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY="bench-$renderer" \
+    SDL_AUDIODRIVER=dummy "$build/game/tumbgame" --window) </dev/null >/dev/null 2>&1 &
+  game=$!
+  pids+=($game)
+  sleep 3
+  label=$(printf '%-28s' "Wayland (weston $renderer),")
+  echo "$label title:     $(usage "$game" "$weston" "$nestserver")"
+  # weston gives a new window the keyboard itself; no click (a click before the
+  # pointer has reached weston lands on its panel's terminal launcher).
+  output=$(DISPLAY="$nest" timeout 10 xdotool search --sync --class weston | head -1)
+  DISPLAY="$nest" xdotool windowfocus --sync "$output" key Return
+  sleep 5
+  shot "$nest" "wayland-$renderer"
+  echo "$label main menu: $(usage "$game" "$weston" "$nestserver")"
+  kill "$game" "$weston"
+done

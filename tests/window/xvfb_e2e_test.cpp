@@ -33,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace platform::raster;
 using testing_support::TempFolder;
+using namespace window_test::shown;
 
 const char* const GameBinary = TUMBAROK_BINARY_DIR "/game/tumbgame";
 const char* const CleanBinary = TUMBAROK_BINARY_DIR "/tools/clean/tmbclean";
@@ -216,52 +217,8 @@ private:
     Shot last_;
 };
 
-const PcFont& Font() {
-    static const PcFont font = LoadPsfFile(DefaultFontPath, nullptr).value_or(PcFont{});
-    return font;
-}
-
-// Whether cell (column, row) of the window's picture shows PC code `code` in
-// colour `fg` (-1: any one colour) on one background colour. The picture fills the window's
-// height or width at 4:3, centred; each picture pixel is looked at where
-// nearest scaling puts it.
-bool CellShows(const WindowProgram::Shot& shot, int column, int row, std::uint8_t code, int fg) {
-    int w = shot.width, h = shot.height;
-    if (w * 3 >= h * 4) w = h * 4 / 3;
-    else h = w * 3 / 4;
-    const int x0 = (shot.width - w) / 2, y0 = (shot.height - h) / 2;
-    std::optional<std::uint32_t> background, foreground;
-    for (int y = 0; y < CellHeight; ++y) {
-        const std::uint8_t bits = Font().Row(code, y);
-        for (int x = 0; x < CellWidth; ++x) {
-            const bool lit = x < 8 ? (bits & (0x80 >> x)) != 0 : code >= 0xC0 && code <= 0xDF && (bits & 1) != 0;
-            const int px = (column - 1) * CellWidth + x, py = (row - 1) * CellHeight + y;
-            const std::uint32_t rgb = shot.At(x0 + (px * w + PictureWidth - 1) / PictureWidth,
-                                              y0 + (py * h + PictureHeight - 1) / PictureHeight);
-            if (lit) {
-                if (!foreground) foreground = fg >= 0 ? VgaPalette[static_cast<std::size_t>(fg)] : rgb;
-                if (rgb != *foreground) return false;
-            } else if (!background) {
-                background = rgb;
-            } else if (rgb != *background) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// The text (UTF-8, PC glyphs) from (column, row) on, in colour fg.
-bool Shows(const WindowProgram::Shot& shot, int column, int row, const std::u32string& text, int fg) {
-    for (const char32_t ch : text) {
-        const int code = platform::PcCodeOf(ch);
-        if (code < 0 || !CellShows(shot, column++, row, static_cast<std::uint8_t>(code), fg)) return false;
-    }
-    return true;
-}
-
 // The version row is drawn late in the menu's build-up, the signs last.
-bool MenuIsUp(const WindowProgram::Shot& s) {
+bool MenuIsUp(const window_test::Shot& s) {
     return Shows(s, 39, 20, U"            v2.42", 4) && Shows(s, 21, 14, U"+", -1) && Shows(s, 21, 20, U":", -1);
 }
 

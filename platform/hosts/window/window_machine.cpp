@@ -111,6 +111,7 @@ bool WindowMachine::Create(std::string* error) {
     // would leave its temporary file behind.
     CatchEndingSignals(nullptr, true);
     x11_.Start(window_);
+    wayland_.Start(window_);
     StartClock();
     return true;
 }
@@ -118,6 +119,7 @@ bool WindowMachine::Create(std::string* error) {
 WindowMachine::~WindowMachine() {
     if (window_ != nullptr) {
         x11_.Stop();
+        wayland_.Stop();
         WindowClosed();
         ReleaseEndingSignals();
         SDL_StopTextInput();
@@ -128,7 +130,9 @@ WindowMachine::~WindowMachine() {
 
 void WindowMachine::Layout() {
     layoutNeeded_ = false;
-    surface_ = SDL_GetWindowSurface(window_);
+    // On Wayland SDL's window surface would be drawn through OpenGL.
+    surface_ = wayland_.Layout();
+    if (surface_ == nullptr) surface_ = SDL_GetWindowSurface(window_);
     if (surface_ == nullptr) return;
     const int width = surface_->w, height = surface_->h;
     const int aspectW = options_.squarePixels ? raster::PictureWidth : MonitorWidth;
@@ -167,7 +171,15 @@ void WindowMachine::Present(std::span<const raster::CellRect> changed) {
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     if (count == 0) return;
     const std::span<const SDL_Rect> rects(shown_.data(), count);
-    if (!x11_.Show(rects)) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(count));
+    if (!x11_.Show(rects) && !wayland_.Show(rects))
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(count));
+}
+
+// The bars around the picture too.
+void WindowMachine::ShowWhole() {
+    if (surface_ == nullptr) return;
+    const SDL_Rect all{0, 0, surface_->w, surface_->h};
+    if (!wayland_.Show({&all, 1})) SDL_UpdateWindowSurface(window_);
 }
 
 // Scales one part onto the window; the window rectangle it covers.
@@ -205,18 +217,24 @@ SDL_Rect WindowMachine::Scale(const raster::PixelRect& changed) {
 }
 
 std::uint64_t WindowMachine::HostPresent(std::uint64_t frame) {
+    // Wayland's frame goes out here, once the compositor is ready for it;
+    // until then, look again at the next card frame.
+    const auto next = [&] {
+        const bool held = wayland_.Flush();
+        return held && (nextBlinkFrame_ == 0 || nextBlinkFrame_ > frame + 1) ? frame + 1 : nextBlinkFrame_;
+    };
     const TextConsole& console = Console();
     const int column = console.CursorColumn(), row = console.CursorRow();
     if (!layoutNeeded_ && Screen().Generation() == shownGeneration_ && column == shownCursorColumn_ &&
         row == shownCursorRow_ && (nextBlinkFrame_ == 0 || frame < nextBlinkFrame_))
-        return nextBlinkFrame_;
+        return next();
     const bool whole = layoutNeeded_;
     if (layoutNeeded_) Layout();
     if (raster_.Update(Screen(), column, row, frame)) {
         if (whole) {
             const raster::CellRect all{0, 0, TextScreen::Columns, TextScreen::Rows};
             Present({&all, 1});
-            if (surface_ != nullptr) SDL_UpdateWindowSurface(window_);  // the bars too
+            ShowWhole();
         } else {
             Present(raster_.ChangedRegions());
         }
@@ -225,7 +243,7 @@ std::uint64_t WindowMachine::HostPresent(std::uint64_t frame) {
     shownCursorColumn_ = column;
     shownCursorRow_ = row;
     nextBlinkFrame_ = raster_.NextBlinkFrame(frame);
-    return nextBlinkFrame_;
+    return next();
 }
 
 void WindowMachine::Refresh() { PcCore::Refresh(); }
@@ -254,7 +272,9 @@ void WindowMachine::Handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED: layoutNeeded_ = true; break;
         case SDL_WINDOWEVENT_EXPOSED:
-            if (surface_ != nullptr && !layoutNeeded_) SDL_UpdateWindowSurface(window_);
+            // A compositor keeps what it was given; only the frame around it changed.
+            if (wayland_.Active()) wayland_.Exposed();
+            else if (surface_ != nullptr && !layoutNeeded_) SDL_UpdateWindowSurface(window_);
             break;
         default: break;
         }

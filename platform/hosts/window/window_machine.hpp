@@ -18,6 +18,7 @@
 #include "platform/pc_core/pc_core.hpp"
 #include "platform/raster/psf_font.hpp"
 #include "platform/raster/text_mode_raster.hpp"
+#include "platform/hosts/window/wayland_present.hpp"
 #include "platform/hosts/window/x11_present.hpp"
 
 #include <SDL_rect.h>
@@ -68,6 +69,7 @@ private:
 
     void Layout();
     void Present(std::span<const raster::CellRect> changed);
+    void ShowWhole();
     SDL_Rect Scale(const raster::PixelRect& changed);
     void Handle(const SDL_Event& event);
     void ToggleFullScreen();
@@ -94,6 +96,7 @@ private:
     std::uint16_t lastKeyMod_ = 0;
     LocalClock localClock_;
     X11Present x11_;
+    WaylandPresent wayland_;
 };
 
 }  // namespace platform::window
