@@ -2,37 +2,15 @@
 #include "platform/audio/sdl_speaker.hpp"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <system_error>
 #include <thread>
 
+#include "platform/files/error_output.hpp"
+
 namespace platform::audio {
 
 namespace {
-
-// Audio libraries below SDL may write to stderr, which shares the terminal
-// with the game: keep fd 2 on /dev/null while SDL sets up or tears down.
-class QuietStderr {
-public:
-    QuietStderr() {
-        saved_ = ::dup(2);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, 2);
-        ::close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 void DiscardLog(void*, int, SDL_LogPriority, const char*) {}
 

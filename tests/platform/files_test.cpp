@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/files/error_output.hpp"
 #include "platform/files/files.hpp"
 #include "support/temp_folder.hpp"
 #include "support/unprivileged.hpp"
@@ -421,3 +424,31 @@ TEST_F(Files, TheHostRestoresBeforeTheFatalLineAndShowsItAfter) {
 }
 
 }  // namespace
+
+// The audio output quiets stderr from a thread of its own while its
+// libraries set up; a line meant to be read, written meanwhile, must still
+// reach the real stderr (once the quiet ends), and the chatter must not.
+TEST(ErrorOutput, ALineWrittenWhileAnotherThreadQuietsStderrIsNotLost) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int saved = ::dup(2);
+    ::dup2(fds[1], 2);
+    ::close(fds[1]);
+    std::promise<void> quiet;
+    std::thread chatter([&] {
+        platform::QuietStderr q;
+        quiet.set_value();
+        const ssize_t n = ::write(2, "chatter\n", 8);
+        (void)n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    quiet.get_future().wait();
+    platform::WriteToStderr("Runtime error 2: tumblist.dat: gone\n");
+    chatter.join();
+    ::dup2(saved, 2);
+    ::close(saved);
+    char buffer[128] = {};
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "Runtime error 2: tumblist.dat: gone\n");
+}

@@ -23,6 +23,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "platform/files/error_output.hpp"
 #include "platform/files/files.hpp"
 #include "platform/hosts/window/window_icon.hpp"
 
@@ -196,8 +197,7 @@ struct DesktopFiles final : FileHost {
     if (ending.test_and_set()) {
         for (;;) pause();
     }
-    const ssize_t ignored = write(2, displayLostLine, std::strlen(displayLostLine));
-    (void)ignored;
+    WriteToStderr(displayLostLine);
     RemovePendingTemporary();
     _exit(DisplayLostStatus);
 }
@@ -298,8 +298,7 @@ void EndIfDisplayLost() {
 }
 
 void TellPlayer(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    WriteToStderr(line + "\n");
     ShowBox(line.c_str());
 }
 
