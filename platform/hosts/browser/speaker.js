@@ -25,7 +25,10 @@ window.TumbarokSpeaker = (function () {
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     try {
-      const context = new Context();
+      // A 20 ms output buffer, against the 10 ms it picks by itself: the
+      // audio threads wake half as often while a tone runs, and the clock's
+      // steps stay within the lead, so they move no change.
+      const context = new Context({ latencyHint: 0.02 });
       const oscillator = context.createOscillator();
       oscillator.type = 'square';
       const gain = context.createGain();

@@ -1,0 +1,244 @@
+#!/usr/bin/env node
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The page's sound figures alone in headless Chromium, with where the cost
+// is (by process kind and thread name), run by hand:
+//   node bench/web/sound.mjs [SITE_DIR] [RUNS]   (default: build-web/site, 1)
+//
+// States, each held for BENCH_SECONDS (default 10): a static page, level 20
+// left to fall with the game's sound off and on (after a first level 20
+// that is not measured), and the score list that
+// follows from half a second after its last tone. After the list's sample,
+// the list's sample is also shown by half seconds, to see any burst the
+// output's rest brings. BENCH_BROWSER=firefox runs the same in Firefox.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+
+import { InMenu, Launch, LoadDriver, OpenGame, Serve, WaitFor, sleep } from '../../tests/web/page_driver.mjs';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const site = path.resolve(process.argv[2] || path.join(here, '../../build-web/site'));
+const runs = Number(process.argv[3] || 1);
+const seconds = Number(process.env.BENCH_SECONDS || 10);
+const engine = process.env.BENCH_BROWSER || 'chromium';
+// BENCH_CONTROL=1 plays both level-20 samples without sound: what the
+// second sample differs from the first by itself.
+const control = process.env.BENCH_CONTROL === '1';
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+
+// Every process under the browser: some are started by its other threads
+// (the audio service among them), so each thread's children count.
+function Descendants(pid) {
+  const all = [pid];
+  const walk = (p) => {
+    let tasks = [];
+    try {
+      tasks = fs.readdirSync(`/proc/${p}/task`);
+    } catch (e) {
+      return;
+    }
+    for (const task of tasks) {
+      let list = '';
+      try {
+        list = fs.readFileSync(`/proc/${p}/task/${task}/children`, 'utf8');
+      } catch (e) {
+        continue;
+      }
+      for (const c of list.trim().split(/\s+/).filter(Boolean)) {
+        all.push(Number(c));
+        walk(c);
+      }
+    }
+  };
+  walk(pid);
+  return all;
+}
+
+function Kind(pid) {
+  try {
+    const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
+    const type = args.find((a) => a.startsWith('--type='));
+    const sub = args.find((a) => a.startsWith('--utility-sub-type='));
+    if (!type) return 'browser';
+    return sub ? sub.slice(sub.lastIndexOf('.') + 1) : type.slice(7);
+  } catch (e) {
+    return '?';
+  }
+}
+
+// CPU ticks and voluntary switches of every thread, keyed by process kind
+// and thread name.
+function Sample(browserPid) {
+  const by = new Map();
+  for (const pid of Descendants(browserPid)) {
+    const kind = Kind(pid);
+    let tasks = [];
+    try {
+      tasks = fs.readdirSync(`/proc/${pid}/task`);
+    } catch (e) {
+      continue;
+    }
+    for (const task of tasks) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const ticks = Number(fields[11]) + Number(fields[12]);
+        const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+        const switches = Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)[1]);
+        const key = `${kind}/${name}#${pid}.${task}`;
+        by.set(key, { ticks, switches });
+      } catch (e) {
+        // a thread that ended meanwhile
+      }
+    }
+  }
+  return by;
+}
+
+function Difference(before, after, span) {
+  const groups = new Map();
+  let ticks = 0, switches = 0;
+  for (const [key, a] of after) {
+    const b = before.get(key) || { ticks: 0, switches: 0 };
+    const group = key.slice(0, key.indexOf('#')).replace(/\d+$/, 'N');
+    const g = groups.get(group) || { ticks: 0, switches: 0 };
+    g.ticks += a.ticks - b.ticks;
+    g.switches += a.switches - b.switches;
+    groups.set(group, g);
+    ticks += a.ticks - b.ticks;
+    switches += a.switches - b.switches;
+  }
+  const share = (t) => (t / ticksPerSecond / span) * 100;
+  return {
+    cpu: share(ticks),
+    wakeUps: switches / span,
+    groups: new Map([...groups].map(([k, g]) => [k, { cpu: share(g.ticks), wakeUps: g.switches / span }])),
+  };
+}
+
+async function Measure(pid, span = seconds) {
+  const before = Sample(pid);
+  const start = performance.now();
+  await sleep(span * 1000);
+  const after = Sample(pid);
+  return Difference(before, after, (performance.now() - start) / 1000);
+}
+
+// The threads where two samples differ most, both ways.
+function Where(a, b) {
+  const keys = new Set([...a.groups.keys(), ...b.groups.keys()]);
+  const none = { cpu: 0, wakeUps: 0 };
+  return [...keys].map((k) => {
+    const x = a.groups.get(k) || none, y = b.groups.get(k) || none;
+    return [k, y.cpu - x.cpu, y.wakeUps - x.wakeUps];
+  }).filter(([, c, w]) => Math.abs(c) >= 0.1 || Math.abs(w) >= 5)
+    .sort((p, q) => Math.abs(q[1]) - Math.abs(p[1]) || Math.abs(q[2]) - Math.abs(p[2]))
+    .map(([k, c, w]) => `    ${k.padEnd(44)} ${c >= 0 ? '+' : ''}${c.toFixed(2)} %  ${w >= 0 ? '+' : ''}${w.toFixed(0)} wake-ups/s`)
+    .join('\n');
+}
+
+const puppeteer = await LoadDriver();
+if (!puppeteer) throw new Error('no puppeteer-core: run npm ci in the source folder');
+const server = await Serve(site);
+const staticDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tmb-static-'));
+fs.writeFileSync(path.join(staticDir, 'index.html'), '<!doctype html><title>static</title><p>A static page.</p>');
+const staticServer = await Serve(staticDir);
+const figures = { sound: [], list: [] };
+try {
+  for (let run = 0; run < runs; ++run) {
+    const { browser, close } = await Launch(puppeteer, engine);
+    try {
+      const pid = browser.process().pid;
+      const page = await browser.newPage();
+      await page.goto(staticServer.origin + '/');
+      await sleep(2000);
+      const still = await Measure(pid);
+
+      const level20 = async (key, span = seconds) => {
+        await OpenGame(page, server.origin);
+        await sleep(500);
+        await page.keyboard.press(key);
+        await WaitFor(page, 'the main menu', InMenu);
+        await page.keyboard.press('Enter');
+        await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
+        await page.keyboard.type('20');
+        await page.keyboard.press('Enter');
+        await WaitFor(page, 'the level', (s) => s.Row(1).includes('Level'));
+        await sleep(1000);
+        return span ? Measure(pid, span) : null;
+      };
+      // A first, unmeasured load: a later one costs about 1 % of a core more
+      // by itself (BENCH_CONTROL shows it), which would count as sound.
+      await level20('F2', 0);
+      const silent = await level20('F2');
+      const sounding = await level20(control ? 'F2' : 'Enter');
+
+      await page.evaluate(() => {
+        const host = window.tumbarok;
+        const speaker = host.speaker;
+        host.lastTone = performance.now();
+        host.speaker = (hz, atMs) => {
+          if (hz || host.toneHz) host.lastTone = performance.now();
+          host.toneHz = hz;
+          speaker(hz, atMs);
+        };
+      });
+      await page.keyboard.press('Escape');
+      const quiet = async () => page.evaluate(() => performance.now() - window.tumbarok.lastTone);
+      let list = null, timeline = [];
+      for (let attempt = 0; attempt < 5 && !list; ++attempt) {
+        while ((await quiet()) < 500) await sleep(10);
+        const toneBefore = await page.evaluate(() => window.tumbarok.lastTone);
+        // The sample in half-second steps, to see when any cost falls.
+        const first = Sample(pid);
+        const start = performance.now();
+        timeline = [];
+        let previous = first;
+        for (let step = 0; step < seconds * 2; ++step) {
+          await sleep(500);
+          const now = Sample(pid);
+          timeline.push(Difference(previous, now, 0.5));
+          previous = now;
+        }
+        const m = Difference(first, previous, (performance.now() - start) / 1000);
+        if ((await page.evaluate(() => window.tumbarok.lastTone)) === toneBefore) list = m;
+      }
+      console.log(`run ${run + 1} (${engine})`);
+      console.log(`  static page            CPU ${still.cpu.toFixed(2)} %, ${still.wakeUps.toFixed(0)} wake-ups/s`);
+      console.log(`  level 20, sound off    CPU ${silent.cpu.toFixed(2)} %, ${silent.wakeUps.toFixed(0)} wake-ups/s`);
+      console.log(`  level 20, sound on     CPU ${sounding.cpu.toFixed(2)} %, ${sounding.wakeUps.toFixed(0)} wake-ups/s`);
+      const sound = sounding.cpu - silent.cpu;
+      figures.sound.push(sound);
+      console.log(`  sound at level 20: ${sound.toFixed(2)} % CPU, ` +
+        `${(sounding.wakeUps - silent.wakeUps).toFixed(0)} wake-ups/s more`);
+      console.log(Where(silent, sounding));
+      if (list) {
+        const over = list.cpu - still.cpu;
+        figures.list.push(over);
+        console.log(`  score list against the static page: ${over.toFixed(2)} % CPU, ` +
+          `${(list.wakeUps - still.wakeUps).toFixed(0)} wake-ups/s more`);
+        console.log(Where(still, list));
+        console.log(`  the list by half seconds from 0.5 s: ${timeline.map((v) => v.cpu.toFixed(1)).join(' ')}`);
+        const worst = timeline.reduce((a, b) => (b.cpu > a.cpu ? b : a));
+        console.log(`  its worst half second, against the static page:\n${Where(still, worst)}`);
+        console.log(`  the static page's mean: ${still.cpu.toFixed(1)}`);
+      } else {
+        console.log('  score list: never quiet for a whole sample');
+      }
+    } finally {
+      await close();
+    }
+  }
+} finally {
+  server.close();
+  staticServer.close();
+  fs.rmSync(staticDir, { recursive: true, force: true });
+}
+const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+if (runs > 1) {
+  console.log(`median of ${runs}: sound at level 20 ${median(figures.sound).toFixed(2)} % ` +
+    `(${figures.sound.map((v) => v.toFixed(2)).join(' ')}), score list ${median(figures.list).toFixed(2)} % ` +
+    `(${figures.list.map((v) => v.toFixed(2)).join(' ')})`);
+}
