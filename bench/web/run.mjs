@@ -17,78 +17,22 @@
 // second (what a frame costs the browser itself) and one that changes it at
 // every display frame (the title's reference), the title (its light sweep),
 // the idle main menu, level 1 left to fall, the menu in a hidden tab, level
-// 20 left to fall with the game's sound off and on (a tune at each landing),
+// 20 left to fall with the game's sound off and on (a tune at each landing;
+// each on a page loaded again, after one such load not measured),
 // and the score list that follows it, from half a second after its tones.
 // First load: the bytes a first visit fetches, raw and with gzip -9.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { execFileSync } from 'node:child_process';
 
 import { InMenu, Launch, LoadDriver, OpenGame, Serve, WaitFor, sleep } from '../../tests/web/page_driver.mjs';
+import { LastTone, Level20, Measure as MeasureFor, NoteTones, SinceLastTone } from './browser_use.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const site = path.resolve(process.argv[2] || path.join(here, '../../build-web/site'));
 const seconds = Number(process.env.BENCH_SECONDS || 10);
-const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
-
-function Descendants(pid) {
-  const all = [pid];
-  const walk = (p) => {
-    let list = '';
-    try {
-      list = fs.readFileSync(`/proc/${p}/task/${p}/children`, 'utf8');
-    } catch (e) {
-      return;
-    }
-    for (const c of list.trim().split(/\s+/).filter(Boolean)) {
-      all.push(Number(c));
-      walk(c);
-    }
-  };
-  walk(pid);
-  return all;
-}
-
-// CPU ticks and context switches of every thread of the browser.
-function Sample(browserPid) {
-  let ticks = 0, switches = 0;
-  for (const pid of Descendants(browserPid)) {
-    let tasks = [];
-    try {
-      tasks = fs.readdirSync(`/proc/${pid}/task`);
-    } catch (e) {
-      continue;
-    }
-    for (const task of tasks) {
-      try {
-        const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        ticks += Number(fields[11]) + Number(fields[12]); // utime + stime
-        const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
-        for (const m of status.matchAll(/^voluntary_ctxt_switches:\s+(\d+)/gm)) switches += Number(m[1]);
-      } catch (e) {
-        // a thread that ended meanwhile
-      }
-    }
-  }
-  return { ticks, switches };
-}
-
-async function Measure(browserPid, page) {
-  const frames = async () => (page ? page.evaluate(() => (window.tumbarok && window.tumbarok.frames) || 0) : 0);
-  const framesBefore = await frames();
-  const before = Sample(browserPid);
-  await sleep(seconds * 1000);
-  const after = Sample(browserPid);
-  const framesAfter = await frames();
-  return {
-    cpu: ((after.ticks - before.ticks) / ticksPerSecond / seconds) * 100,
-    wakeUps: (after.switches - before.switches) / seconds,
-    pictures: (framesAfter - framesBefore) / seconds,
-  };
-}
+const Measure = (pid, page) => MeasureFor(pid, seconds, page);
 
 async function DisplayRate(page) {
   return page.evaluate(() => new Promise((resolve) => {
@@ -194,20 +138,13 @@ try {
   await sleep(1000);
   Row('level 1 falling', await Measure(pid, page), await DisplayRate(page));
 
-  // Level 20 from a fresh start: F2 leaves the title without sound, Enter with.
   const level20 = async (key) => {
-    await OpenGame(page, server.origin);
-    await sleep(500);
-    await page.keyboard.press(key);
-    await WaitFor(page, 'the main menu', InMenu);
-    await page.keyboard.press('Enter');
-    await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
-    await page.keyboard.type('20');
-    await page.keyboard.press('Enter');
-    await WaitFor(page, 'the level', (s) => s.Row(1).includes('Level'));
-    await sleep(1000);
+    await Level20(page, server.origin, key);
     return Measure(pid, page);
   };
+  // Each sample on a page loaded again: the first such load is not
+  // measured, as a later one costs more by itself, which would count as sound.
+  await Level20(page, server.origin, 'F2');
   const silent20 = await level20('F2');
   Row('level 20, sound off', silent20, 0);
   const sounding20 = await level20('Enter');
@@ -216,24 +153,14 @@ try {
     `${(sounding20.wakeUps - silent20.wakeUps).toFixed(0)} wake-ups/s more`]);
 
   // The score list after it: measured from half a second after its last tone.
-  await page.evaluate(() => {
-    const host = window.tumbarok;
-    const speaker = host.speaker;
-    host.lastTone = performance.now();
-    host.speaker = (hz, atMs) => {
-      if (hz || host.toneHz) host.lastTone = performance.now();
-      host.toneHz = hz;
-      speaker(hz, atMs);
-    };
-  });
+  await NoteTones(page);
   await page.keyboard.press('Escape');
   let list = null;
   for (let attempt = 0; attempt < 5 && !list; ++attempt) {
-    const quiet = async () => page.evaluate(() => performance.now() - window.tumbarok.lastTone);
-    while ((await quiet()) < 500) await sleep(20);
-    const toneBefore = await page.evaluate(() => window.tumbarok.lastTone);
+    while ((await SinceLastTone(page)) < 500) await sleep(20);
+    const toneBefore = await LastTone(page);
     const m = await Measure(pid, page);
-    if ((await page.evaluate(() => window.tumbarok.lastTone)) === toneBefore) list = m;
+    if ((await LastTone(page)) === toneBefore) list = m;
   }
   if (list) {
     Row('score list after tones', list, 0);

@@ -13,9 +13,9 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
 
-import { InMenu, Launch, LoadDriver, OpenGame, Serve, WaitFor, sleep } from '../../tests/web/page_driver.mjs';
+import { Launch, LoadDriver, Serve, sleep } from '../../tests/web/page_driver.mjs';
+import { Difference, LastTone, Level20, Measure, NoteTones, Sample, SinceLastTone } from './browser_use.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const site = path.resolve(process.argv[2] || path.join(here, '../../build-web/site'));
@@ -25,106 +25,6 @@ const engine = process.env.BENCH_BROWSER || 'chromium';
 // BENCH_CONTROL=1 plays both level-20 samples without sound: what the
 // second sample differs from the first by itself.
 const control = process.env.BENCH_CONTROL === '1';
-const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
-
-// Every process under the browser: some are started by its other threads
-// (the audio service among them), so each thread's children count.
-function Descendants(pid) {
-  const all = [pid];
-  const walk = (p) => {
-    let tasks = [];
-    try {
-      tasks = fs.readdirSync(`/proc/${p}/task`);
-    } catch (e) {
-      return;
-    }
-    for (const task of tasks) {
-      let list = '';
-      try {
-        list = fs.readFileSync(`/proc/${p}/task/${task}/children`, 'utf8');
-      } catch (e) {
-        continue;
-      }
-      for (const c of list.trim().split(/\s+/).filter(Boolean)) {
-        all.push(Number(c));
-        walk(c);
-      }
-    }
-  };
-  walk(pid);
-  return all;
-}
-
-function Kind(pid) {
-  try {
-    const args = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
-    const type = args.find((a) => a.startsWith('--type='));
-    const sub = args.find((a) => a.startsWith('--utility-sub-type='));
-    if (!type) return 'browser';
-    return sub ? sub.slice(sub.lastIndexOf('.') + 1) : type.slice(7);
-  } catch (e) {
-    return '?';
-  }
-}
-
-// CPU ticks and voluntary switches of every thread, keyed by process kind
-// and thread name.
-function Sample(browserPid) {
-  const by = new Map();
-  for (const pid of Descendants(browserPid)) {
-    const kind = Kind(pid);
-    let tasks = [];
-    try {
-      tasks = fs.readdirSync(`/proc/${pid}/task`);
-    } catch (e) {
-      continue;
-    }
-    for (const task of tasks) {
-      try {
-        const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
-        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        const ticks = Number(fields[11]) + Number(fields[12]);
-        const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
-        const switches = Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)[1]);
-        const key = `${kind}/${name}#${pid}.${task}`;
-        by.set(key, { ticks, switches });
-      } catch (e) {
-        // a thread that ended meanwhile
-      }
-    }
-  }
-  return by;
-}
-
-function Difference(before, after, span) {
-  const groups = new Map();
-  let ticks = 0, switches = 0;
-  for (const [key, a] of after) {
-    const b = before.get(key) || { ticks: 0, switches: 0 };
-    const group = key.slice(0, key.indexOf('#')).replace(/\d+$/, 'N');
-    const g = groups.get(group) || { ticks: 0, switches: 0 };
-    g.ticks += a.ticks - b.ticks;
-    g.switches += a.switches - b.switches;
-    groups.set(group, g);
-    ticks += a.ticks - b.ticks;
-    switches += a.switches - b.switches;
-  }
-  const share = (t) => (t / ticksPerSecond / span) * 100;
-  return {
-    cpu: share(ticks),
-    wakeUps: switches / span,
-    groups: new Map([...groups].map(([k, g]) => [k, { cpu: share(g.ticks), wakeUps: g.switches / span }])),
-  };
-}
-
-async function Measure(pid, span = seconds) {
-  const before = Sample(pid);
-  const start = performance.now();
-  await sleep(span * 1000);
-  const after = Sample(pid);
-  return Difference(before, after, (performance.now() - start) / 1000);
-}
 
 // The threads where two samples differ most, both ways.
 function Where(a, b) {
@@ -154,19 +54,10 @@ try {
       const page = await browser.newPage();
       await page.goto(staticServer.origin + '/');
       await sleep(2000);
-      const still = await Measure(pid);
+      const still = await Measure(pid, seconds);
 
       const level20 = async (key, span = seconds) => {
-        await OpenGame(page, server.origin);
-        await sleep(500);
-        await page.keyboard.press(key);
-        await WaitFor(page, 'the main menu', InMenu);
-        await page.keyboard.press('Enter');
-        await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
-        await page.keyboard.type('20');
-        await page.keyboard.press('Enter');
-        await WaitFor(page, 'the level', (s) => s.Row(1).includes('Level'));
-        await sleep(1000);
+        await Level20(page, server.origin, key);
         return span ? Measure(pid, span) : null;
       };
       // A first, unmeasured load: a later one costs about 1 % of a core more
@@ -175,22 +66,12 @@ try {
       const silent = await level20('F2');
       const sounding = await level20(control ? 'F2' : 'Enter');
 
-      await page.evaluate(() => {
-        const host = window.tumbarok;
-        const speaker = host.speaker;
-        host.lastTone = performance.now();
-        host.speaker = (hz, atMs) => {
-          if (hz || host.toneHz) host.lastTone = performance.now();
-          host.toneHz = hz;
-          speaker(hz, atMs);
-        };
-      });
+      await NoteTones(page);
       await page.keyboard.press('Escape');
-      const quiet = async () => page.evaluate(() => performance.now() - window.tumbarok.lastTone);
       let list = null, timeline = [];
       for (let attempt = 0; attempt < 5 && !list; ++attempt) {
-        while ((await quiet()) < 500) await sleep(10);
-        const toneBefore = await page.evaluate(() => window.tumbarok.lastTone);
+        while ((await SinceLastTone(page)) < 500) await sleep(10);
+        const toneBefore = await LastTone(page);
         // The sample in half-second steps, to see when any cost falls.
         const first = Sample(pid);
         const start = performance.now();
@@ -203,7 +84,7 @@ try {
           previous = now;
         }
         const m = Difference(first, previous, (performance.now() - start) / 1000);
-        if ((await page.evaluate(() => window.tumbarok.lastTone)) === toneBefore) list = m;
+        if ((await LastTone(page)) === toneBefore) list = m;
       }
       console.log(`run ${run + 1} (${engine})`);
       console.log(`  static page            CPU ${still.cpu.toFixed(2)} %, ${still.wakeUps.toFixed(0)} wake-ups/s`);
