@@ -30,12 +30,30 @@ window.TumbarokPicture = (function () {
     column: null, row: null, left: null, top: null };
   let drawn = () => {};
 
-  // The pixel whose centre a display pixel's centre falls in.
-  function Map(size, to) {
+  // Which of the picture's `to` pixels each of `size` display pixels shows,
+  // asked of the browser's own sharp scaling, so the picture looks as it did
+  // when the browser scaled it (a rule of our own differs where a display
+  // pixel's centre falls on a boundary, and it may differ across and down);
+  // and where each begins.
+  function Map(size, to, down) {
+    const strip = document.createElement('canvas');
+    strip.width = down ? 1 : to;
+    strip.height = down ? to : 1;
+    const coded = new ImageData(strip.width, strip.height);
+    for (let i = 0; i < to; ++i) coded.data.set([i & 255, i >> 8, 0, 255], 4 * i);
+    strip.getContext('2d').putImageData(coded, 0, 0);
+    const scaled = document.createElement('canvas');
+    scaled.width = down ? 1 : size;
+    scaled.height = down ? size : 1;
+    const g = scaled.getContext('2d', { willReadFrequently: true });
+    g.imageSmoothingEnabled = false;
+    g.drawImage(strip, 0, 0, scaled.width, scaled.height);
+    const read = g.getImageData(0, 0, scaled.width, scaled.height).data;
     const of = new Int32Array(size), first = new Int32Array(to + 1);
     let next = 0;
     for (let i = 0; i < size; ++i) {
-      of[i] = Math.min(to - 1, Math.floor(((i + 0.5) * to) / size));
+      // Never back, never past the end, whatever a browser answers.
+      of[i] = Math.max(i ? of[i - 1] : 0, Math.min(to - 1, read[4 * i] + 256 * read[4 * i + 1]));
       while (next <= of[i]) first[next++] = i;
     }
     while (next <= to) first[next++] = size;
@@ -60,9 +78,12 @@ window.TumbarokPicture = (function () {
     context.putImageData(shown.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
   }
 
+  // Smaller than the picture, the canvas keeps the picture's pixels and the
+  // browser scales it down: its way of dropping pixels is not a strip's.
   function Fit(width, height) {
-    width = Math.max(1, Math.round(width));
-    height = Math.max(1, Math.round(height));
+    width = Math.round(width);
+    height = Math.round(height);
+    if (width < Width || height < Height) [width, height] = [Width, Height];
     if (width === shown.width && height === shown.height) return;
     canvas.width = width;
     canvas.height = height;
@@ -70,26 +91,45 @@ window.TumbarokPicture = (function () {
     shown.height = height;
     shown.image = context.createImageData(width, height);
     shown.data = new Uint32Array(shown.image.data.buffer);
-    [shown.column, shown.left] = Map(width, Width);
-    [shown.row, shown.top] = Map(height, Height);
+    [shown.column, shown.left] = Map(width, Width, false);
+    [shown.row, shown.top] = Map(height, Height, true);
     Show(0, 0, Width, Height);
   }
 
   // The canvas's size in the display's pixels, as the browser lays it out;
   // where it cannot say, from the page's size and the pixel ratio.
+  // An emulated pixel ratio (a browser's device mode) leaves the first
+  // unchanged: it counts only where it agrees with the second.
   const Sized = (entries) => {
     const entry = entries[entries.length - 1];
     const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-    if (box) Fit(box.inlineSize, box.blockSize);
-    else Fit(entry.contentRect.width * devicePixelRatio, entry.contentRect.height * devicePixelRatio);
+    const width = entry.contentRect.width * devicePixelRatio, height = entry.contentRect.height * devicePixelRatio;
+    if (box && Math.abs(box.inlineSize - width) <= 1 && Math.abs(box.blockSize - height) <= 1) {
+      Fit(box.inlineSize, box.blockSize);
+    } else {
+      Fit(width, height);
+    }
   };
   if (window.ResizeObserver) {
     const observer = new ResizeObserver(Sized);
-    try {
-      observer.observe(canvas, { box: 'device-pixel-content-box' });
-    } catch (e) {
-      observer.observe(canvas);
-    }
+    const Observe = () => {
+      try {
+        observer.observe(canvas, { box: 'device-pixel-content-box' });
+      } catch (e) {
+        observer.observe(canvas);
+      }
+    };
+    Observe();
+    // A new pixel ratio at the same size is no resize to the browser; a
+    // canvas observed again is measured again.
+    const Ratio = () => {
+      matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener('change', () => {
+        observer.unobserve(canvas);
+        Observe();
+        Ratio();
+      }, { once: true });
+    };
+    Ratio();
   }
   Fit(Width, Height);
 
