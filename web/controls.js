@@ -45,6 +45,7 @@ window.TumbarokControls = (function () {
 
   const page = {
     canvas: document.getElementById('screen'),
+    ring: document.getElementById('screen-ring'),
     pad: document.getElementById('pad'),
     actions: document.getElementById('actions'),
     typing: document.getElementById('typing'),
@@ -303,11 +304,12 @@ window.TumbarokControls = (function () {
       SizeKeys(page.actions, units, 0);
     }
     if (ended) page.ended.style.top = box.top + box.w * 3 / 4 + KeyGap + 'px';
-    const s = page.canvas.style;
-    s.width = box.w + 'px';
-    s.height = box.w * 3 / 4 + 'px';
-    s.left = box.left + 'px';
-    s.top = box.top + 'px';
+    for (const s of [page.canvas.style, page.ring.style]) {
+      s.width = box.w + 'px';
+      s.height = box.w * 3 / 4 + 'px';
+      s.left = box.left + 'px';
+      s.top = box.top + 'px';
+    }
   }
 
   function Place(element, left, top, width, height) {

@@ -114,8 +114,10 @@ export class Screen {
 
 export async function ReadScreen(page) {
   const data = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const bytes = canvas.getContext('2d').getImageData(0, 0, 720, 400).data;
+    // The picture whole, at its own size, whatever size the canvas shows it
+    // at (a build from before the canvas took the display's size: the canvas).
+    const bytes = window.TumbarokPicture.Read ? window.TumbarokPicture.Read()
+      : document.getElementById('screen').getContext('2d').getImageData(0, 0, 720, 400).data;
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(text);

@@ -323,6 +323,61 @@ export const PhoneScenarios = {
     Check(list.Shows(10, 14, 'JoanneaZx       '), 'the name stored as typed', list);
   },
 
+  // The canvas has a pixel for each of the display's, and shows the picture
+  // as the browser scales one: on a desktop, between whole pixels, on phones
+  // at 2 and 3 display pixels to the page's, with the keyboard up, and on a
+  // display smaller than the picture. The title's sweep keeps changing it,
+  // and each new size redraws it whole.
+  async sharp(page, origin) {
+    const layouts = [
+      { width: 1000, height: 780, deviceScaleFactor: 1 },
+      { width: 1003, height: 771, deviceScaleFactor: 1.5 },
+      { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+      { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+      { width: 390, height: 844 - 336, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+      { width: 333, height: 251, deviceScaleFactor: 1 },
+    ];
+    await OpenGame(page, origin);
+    for (const layout of layouts) {
+      await page.setViewport(layout).catch(() => page.setViewport({ width: layout.width, height: layout.height,
+        deviceScaleFactor: layout.deviceScaleFactor }));
+      const seen = await page.evaluate(async () => {
+        for (let i = 0; i < 3; ++i) await new Promise(requestAnimationFrame);
+        const canvas = document.getElementById('screen');
+        const { width, height } = canvas;
+        const box = canvas.getBoundingClientRect();
+        const source = document.createElement('canvas');
+        source.width = 720;
+        source.height = 400;
+        source.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(TumbarokPicture.Read()), 720, 400), 0, 0);
+        const shown = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+        const scaled = document.createElement('canvas');
+        scaled.width = width;
+        scaled.height = height;
+        const g = scaled.getContext('2d');
+        g.imageSmoothingEnabled = false;
+        g.drawImage(source, 0, 0, width, height);
+        const expected = g.getImageData(0, 0, width, height).data;
+        let wrong = 0, first = -1;
+        for (let i = 0; i < shown.length; i += 4) {
+          if (shown[i] !== expected[i] || shown[i + 1] !== expected[i + 1] || shown[i + 2] !== expected[i + 2]) {
+            if (first < 0) first = i / 4;
+            ++wrong;
+          }
+        }
+        return { width, height, box: [box.width * devicePixelRatio, box.height * devicePixelRatio], ratio: devicePixelRatio,
+          wrong, first: first < 0 ? null : [first % width, Math.floor(first / width)] };
+      });
+      const where = JSON.stringify({ layout, ...seen });
+      // Smaller than the picture, the browser scales it down as ever.
+      const smaller = seen.box[0] < 720 - 1 || seen.box[1] < 400 - 1;
+      Check(smaller ? seen.width === 720 && seen.height === 400
+        : Math.abs(seen.width - seen.box[0]) <= 1 && Math.abs(seen.height - seen.box[1]) <= 1,
+      `the canvas has the display's pixels, or the picture's where the display has fewer: ${where}`);
+      Check(seen.wrong === 0, `the canvas shows the picture scaled, pixel for pixel: ${where}`);
+    }
+  },
+
   // Ways back: a missing recording in the programs' words, the bar's reset
   // of the stored files at any time (a language the programs have no texts
   // for shows screens without a word), and a refused save that offers to

@@ -78,7 +78,7 @@ class WebDriver {
 
 async function ReadScreen(driver) {
   const data = await driver.run(`
-    const bytes = document.getElementById('screen').getContext('2d').getImageData(0, 0, 720, 400).data;
+    const bytes = window.TumbarokPicture.Read();
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(text);`);
