@@ -164,16 +164,18 @@ export const PhoneScenarios = {
     };
     let agreed = engine !== 'chromium', ended = false, paired = false, last = '', agreeing = '', since = 0;
     for (const until = Date.now() + 60000; !agreed && Date.now() < until; await sleep(200)) {
-      const t = await ScreenText(page);
-      const c = /falling in column (\d)/.exec(t.meaning);
-      if (!c) continue;
+      // The banner comes first: a level that ended has no falling block, so
+      // the summary below would never name one. Under CI's load the blocks
+      // fall by themselves onto pairs they do not match, each raising the
+      // floor, until the shaft is full.
       const g = await ReadScreen(page);
-      // A game over before a pair stood leaves nothing to check (seen under
-      // CI's load, where the floor rose to the top; not understood yet).
       if (g.Row(18).includes('Press [Enter]')) {
         ended = true;
         break;
       }
+      const t = await ScreenText(page);
+      const c = /falling in column (\d)/.exec(t.meaning);
+      if (!c) continue;
       const under = Stack(g, Number(c[1]));
       last = `${t.meaning} | the canvas: ${under.join(' and ')}`;
       if (!Falling(g, Number(c[1]))) continue;
