@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the page benches share: a browser's CPU and wake-ups from /proc, over
-// every process and thread it started, and the page's level 20 and score
-// list set up the same way.
+// every process and thread it started, the static pages it is held against,
+// and the page's levels and score list set up the same way.
 import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 
-import { InMenu, OpenGame, WaitFor, sleep } from '../../tests/web/page_driver.mjs';
+import { InMenu, OpenGame, Serve, WaitFor, sleep } from '../../tests/web/page_driver.mjs';
 
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 
@@ -116,23 +118,44 @@ export async function Measure(browserPid, seconds, page = null) {
   return m;
 }
 
+// A static page at the origin's root, and any other pages given by file
+// name, served from a folder of their own that close() removes.
+export async function StaticSite(pages = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tmb-static-'));
+  const all = { 'index.html': '<!doctype html><title>static</title><p>A static page.</p>', ...pages };
+  for (const [name, html] of Object.entries(all)) fs.writeFileSync(path.join(dir, name), html);
+  const server = await Serve(dir);
+  return {
+    origin: server.origin,
+    close: () => {
+      server.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+// From the main menu into level `n`, a second after it shows.
+export async function StartLevel(page, n) {
+  await page.keyboard.press('Enter');
+  await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
+  await page.keyboard.type(String(n));
+  await page.keyboard.press('Enter');
+  await WaitFor(page, 'the level', (s) => s.Row(1).includes('Level'));
+  await sleep(1000);
+}
+
 // Level 20 from a fresh start: F2 leaves the title without sound, Enter with.
 export async function Level20(page, origin, key) {
   await OpenGame(page, origin);
   await sleep(500);
   await page.keyboard.press(key);
   await WaitFor(page, 'the main menu', InMenu);
-  await page.keyboard.press('Enter');
-  await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
-  await page.keyboard.type('20');
-  await page.keyboard.press('Enter');
-  await WaitFor(page, 'the level', (s) => s.Row(1).includes('Level'));
-  await sleep(1000);
+  await StartLevel(page, 20);
 }
 
 // Notes when the page's speaker last changed (window.tumbarok.lastTone),
 // so a sample can start a set time after the last tone.
-export async function NoteTones(page) {
+async function NoteTones(page) {
   await page.evaluate(() => {
     const host = window.tumbarok;
     const speaker = host.speaker;
@@ -145,5 +168,20 @@ export async function NoteTones(page) {
   });
 }
 
-export const SinceLastTone = (page) => page.evaluate(() => performance.now() - window.tumbarok.lastTone);
-export const LastTone = (page) => page.evaluate(() => window.tumbarok.lastTone);
+const SinceLastTone = (page) => page.evaluate(() => performance.now() - window.tumbarok.lastTone);
+const LastTone = (page) => page.evaluate(() => window.tumbarok.lastTone);
+
+// Leaves a level for the score list and returns what `measure()` returns
+// for a sample from half a second after the list's last tone; a sample a
+// tone fell in is taken again, up to five times (null if none was quiet).
+export async function AfterTones(page, measure) {
+  await NoteTones(page);
+  await page.keyboard.press('Escape');
+  for (let attempt = 0; attempt < 5; ++attempt) {
+    while ((await SinceLastTone(page)) < 500) await sleep(10);
+    const toneBefore = await LastTone(page);
+    const m = await measure();
+    if ((await LastTone(page)) === toneBefore) return m;
+  }
+  return null;
+}

@@ -22,12 +22,11 @@
 // and the score list that follows it, from half a second after its tones.
 // First load: the bytes a first visit fetches, raw and with gzip -9.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
 import { InMenu, Launch, LoadDriver, OpenGame, Serve, WaitFor, sleep } from '../../tests/web/page_driver.mjs';
-import { LastTone, Level20, Measure as MeasureFor, NoteTones, SinceLastTone } from './browser_use.mjs';
+import { AfterTones, Level20, Measure as MeasureFor, StartLevel, StaticSite } from './browser_use.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const site = path.resolve(process.argv[2] || path.join(here, '../../build-web/site'));
@@ -69,26 +68,26 @@ function FirstLoad(program) {
 const puppeteer = await LoadDriver();
 if (!puppeteer) throw new Error('no puppeteer-core: run npm ci in the source folder');
 const server = await Serve(site);
-const staticDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tmb-static-'));
-fs.writeFileSync(path.join(staticDir, 'index.html'), '<!doctype html><title>static</title><p>A static page.</p>');
 // What a display frame costs this browser by itself: a page that changes a
-// few pixels of a canvas at 16 frames/s, as the menu's blink does.
-fs.writeFileSync(path.join(staticDir, 'frames.html'), `<!doctype html><title>frames</title>
+// few pixels of a canvas at 16 frames/s, as the menu's blink does, and one
+// that changes them at every display frame.
+const staticServer = await StaticSite({
+  'frames.html': `<!doctype html><title>frames</title>
 <canvas id="c" width="720" height="400" style="width:1000px;height:750px;image-rendering:pixelated"></canvas>
 <script>
 const g = document.getElementById('c').getContext('2d', { alpha: false });
 let n = 0;
 setInterval(() => requestAnimationFrame(() => { g.fillStyle = ++n % 2 ? '#a00' : '#0a0'; g.fillRect(90, 100, 45, 48); }), 63);
-</script>`);
-fs.writeFileSync(path.join(staticDir, 'every.html'), `<!doctype html><title>every frame</title>
+</script>`,
+  'every.html': `<!doctype html><title>every frame</title>
 <canvas id="c" width="720" height="400" style="width:1000px;height:750px;image-rendering:pixelated"></canvas>
 <script>
 const g = document.getElementById('c').getContext('2d', { alpha: false });
 let n = 0;
 const step = () => { g.fillStyle = ++n % 2 ? '#a00' : '#0a0'; g.fillRect(90, 100, 45, 48); requestAnimationFrame(step); };
 requestAnimationFrame(step);
-</script>`);
-const staticServer = await Serve(staticDir);
+</script>`,
+});
 const { browser, close } = await Launch(puppeteer);
 const rows = [];
 const Row = (what, m, rate) => rows.push([what, `CPU ${m.cpu.toFixed(2)} %, ${m.wakeUps.toFixed(0)} wake-ups/s` +
@@ -130,12 +129,7 @@ try {
   await page.bringToFront();
   await other.close();
 
-  await page.keyboard.press('Enter');
-  await WaitFor(page, 'the level choice', (s) => s.Shows(22, 12, 'Choose the level (1-20): '));
-  await page.keyboard.type('1');
-  await page.keyboard.press('Enter');
-  await WaitFor(page, 'the level', (s) => s.Row(1).includes('Level'));
-  await sleep(1000);
+  await StartLevel(page, 1);
   Row('level 1 falling', await Measure(pid, page), await DisplayRate(page));
 
   const level20 = async (key) => {
@@ -153,15 +147,7 @@ try {
     `${(sounding20.wakeUps - silent20.wakeUps).toFixed(0)} wake-ups/s more`]);
 
   // The score list after it: measured from half a second after its last tone.
-  await NoteTones(page);
-  await page.keyboard.press('Escape');
-  let list = null;
-  for (let attempt = 0; attempt < 5 && !list; ++attempt) {
-    while ((await SinceLastTone(page)) < 500) await sleep(20);
-    const toneBefore = await LastTone(page);
-    const m = await Measure(pid, page);
-    if ((await LastTone(page)) === toneBefore) list = m;
-  }
+  const list = await AfterTones(page, () => Measure(pid, page));
   if (list) {
     Row('score list after tones', list, 0);
     rows.push(['', `score list against the static page: ${(list.cpu - still.cpu).toFixed(2)} % CPU, ` +
@@ -173,7 +159,6 @@ try {
   await close();
   server.close();
   staticServer.close();
-  fs.rmSync(staticDir, { recursive: true, force: true });
 }
 
 for (const program of ['tumbgame', 'tmbclean']) rows.push([`first load, ${program}`, FirstLoad(program)]);

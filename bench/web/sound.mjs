@@ -10,12 +10,10 @@
 // follows from half a second after its last tone. After the list's sample,
 // the list's sample is also shown by half seconds, to see any burst the
 // output's rest brings. BENCH_BROWSER=firefox runs the same in Firefox.
-import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
 import { Launch, LoadDriver, Serve, sleep } from '../../tests/web/page_driver.mjs';
-import { Difference, LastTone, Level20, Measure, NoteTones, Sample, SinceLastTone } from './browser_use.mjs';
+import { AfterTones, Difference, Level20, Measure, Sample, StaticSite } from './browser_use.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const site = path.resolve(process.argv[2] || path.join(here, '../../build-web/site'));
@@ -42,9 +40,7 @@ function Where(a, b) {
 const puppeteer = await LoadDriver();
 if (!puppeteer) throw new Error('no puppeteer-core: run npm ci in the source folder');
 const server = await Serve(site);
-const staticDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tmb-static-'));
-fs.writeFileSync(path.join(staticDir, 'index.html'), '<!doctype html><title>static</title><p>A static page.</p>');
-const staticServer = await Serve(staticDir);
+const staticServer = await StaticSite();
 const figures = { sound: [], list: [] };
 try {
   for (let run = 0; run < runs; ++run) {
@@ -66,13 +62,9 @@ try {
       const silent = await level20('F2');
       const sounding = await level20(control ? 'F2' : 'Enter');
 
-      await NoteTones(page);
-      await page.keyboard.press('Escape');
-      let list = null, timeline = [];
-      for (let attempt = 0; attempt < 5 && !list; ++attempt) {
-        while ((await SinceLastTone(page)) < 500) await sleep(10);
-        const toneBefore = await LastTone(page);
-        // The sample in half-second steps, to see when any cost falls.
+      // The list's sample in half-second steps, to see when any cost falls.
+      let timeline = [];
+      const list = await AfterTones(page, async () => {
         const first = Sample(pid);
         const start = performance.now();
         timeline = [];
@@ -83,9 +75,8 @@ try {
           timeline.push(Difference(previous, now, 0.5));
           previous = now;
         }
-        const m = Difference(first, previous, (performance.now() - start) / 1000);
-        if ((await LastTone(page)) === toneBefore) list = m;
-      }
+        return Difference(first, previous, (performance.now() - start) / 1000);
+      });
       console.log(`run ${run + 1} (${engine})`);
       console.log(`  static page            CPU ${still.cpu.toFixed(2)} %, ${still.wakeUps.toFixed(0)} wake-ups/s`);
       console.log(`  level 20, sound off    CPU ${silent.cpu.toFixed(2)} %, ${silent.wakeUps.toFixed(0)} wake-ups/s`);
@@ -115,7 +106,6 @@ try {
 } finally {
   server.close();
   staticServer.close();
-  fs.rmSync(staticDir, { recursive: true, force: true });
 }
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 if (runs > 1) {
