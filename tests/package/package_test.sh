@@ -68,7 +68,7 @@ for path in ./usr/games/tumbgame ./usr/games/tmbclean ./usr/games/tumbarok \
 done
 if grep -q '^\./usr/bin/' <<<"$listing"; then fail "programs in /usr/bin"; fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libtinfo libx11-6 libxext6 libxcb1; do grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"; done
+for lib in libsdl2 libtinfo libx11-6 libxext6 libxcb1 libwayland-client0; do grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"; done
 # The PC font is built in: nothing to recommend, nothing to need.
 [ -z "$(dpkg-deb -f "$deb" Recommends)" ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 if grep -q console <<<"$depends"; then fail "Depends: $depends"; fi
@@ -81,7 +81,7 @@ homepage=$(control_field Homepage) browser=$(control_field Vcs-Browser)
 [ "$(control_field Vcs-Git)" = "$browser.git" ] || fail "Vcs-Git $(control_field Vcs-Git) is not $browser"
 grep -qx "Repository-Browse: $browser" "$src/debian/upstream/metadata" || fail "upstream metadata: not $browser"
 grep -qx "Repository: $browser.git" "$src/debian/upstream/metadata" || fail "upstream metadata: not $browser.git"
-for dev in libx11-dev libxext-dev libxcb1-dev; do
+for dev in libx11-dev libxext-dev libxcb1-dev libwayland-dev; do
   grep -q "^ *$dev,\?\$" "$src/debian/control" || fail "Build-Depends lacks $dev"
 done
 
