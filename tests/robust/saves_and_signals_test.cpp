@@ -105,10 +105,13 @@ TEST(Saves, AFolderInPlaceOfTheListFailsTheResetWith5) {
     ExpectTerminalRestored(pane);
 }
 
+// The list is read-only too: a list the player may write is reset in place
+// (below), and a plain user running the tests owns the file.
 TEST(Saves, AReadOnlyFolderFailsTheResetAndKeepsTheOldList) {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     Folder folder;
     folder.Put("tmbKfile.dat", OldList);
+    ::chmod((folder.Path() / "tmbKfile.dat").c_str(), 0444);
     fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                        fs::perms::others_exec);
     Pane pane;
