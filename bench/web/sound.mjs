@@ -9,7 +9,9 @@
 // that is not measured), and the score list that
 // follows from half a second after its last tone. After the list's sample,
 // the list's sample is also shown by half seconds, to see any burst the
-// output's rest brings. BENCH_BROWSER=firefox runs the same in Firefox.
+// output's rest brings. The sound's cost is also given for the page's own
+// processes alone: the rest is the browser drawing its tab's sound mark.
+// BENCH_BROWSER=firefox runs the same in Firefox.
 import path from 'node:path';
 
 import { Launch, LoadDriver, Serve, sleep } from '../../tests/web/page_driver.mjs';
@@ -23,6 +25,15 @@ const engine = process.env.BENCH_BROWSER || 'chromium';
 // BENCH_CONTROL=1 plays both level-20 samples without sound: what the
 // second sample differs from the first by itself.
 const control = process.env.BENCH_CONTROL === '1';
+
+// The CPU two samples differ by in the page's own processes (its renderer
+// and the audio service that plays it), apart from the browser's window
+// and compositor, which draw the tab's sound mark.
+function PageShare(a, b) {
+  const own = (m) => [...m.groups].filter(([k]) => /^(renderer|AudioService)\//.test(k))
+    .reduce((sum, [, g]) => sum + g.cpu, 0);
+  return own(b) - own(a);
+}
 
 // The threads where two samples differ most, both ways.
 function Where(a, b) {
@@ -41,7 +52,7 @@ const puppeteer = await LoadDriver();
 if (!puppeteer) throw new Error('no puppeteer-core: run npm ci in the source folder');
 const server = await Serve(site);
 const staticServer = await StaticSite();
-const figures = { sound: [], list: [] };
+const figures = { sound: [], page: [], list: [] };
 try {
   for (let run = 0; run < runs; ++run) {
     const { browser, close } = await Launch(puppeteer, engine);
@@ -81,10 +92,11 @@ try {
       console.log(`  static page            CPU ${still.cpu.toFixed(2)} %, ${still.wakeUps.toFixed(0)} wake-ups/s`);
       console.log(`  level 20, sound off    CPU ${silent.cpu.toFixed(2)} %, ${silent.wakeUps.toFixed(0)} wake-ups/s`);
       console.log(`  level 20, sound on     CPU ${sounding.cpu.toFixed(2)} %, ${sounding.wakeUps.toFixed(0)} wake-ups/s`);
-      const sound = sounding.cpu - silent.cpu;
+      const sound = sounding.cpu - silent.cpu, own = PageShare(silent, sounding);
       figures.sound.push(sound);
+      figures.page.push(own);
       console.log(`  sound at level 20: ${sound.toFixed(2)} % CPU, ` +
-        `${(sounding.wakeUps - silent.wakeUps).toFixed(0)} wake-ups/s more`);
+        `${(sounding.wakeUps - silent.wakeUps).toFixed(0)} wake-ups/s more; ${own.toFixed(2)} % in the page's own processes`);
       console.log(Where(silent, sounding));
       if (list) {
         const over = list.cpu - still.cpu;
@@ -109,7 +121,9 @@ try {
 }
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 if (runs > 1) {
-  console.log(`median of ${runs}: sound at level 20 ${median(figures.sound).toFixed(2)} % ` +
-    `(${figures.sound.map((v) => v.toFixed(2)).join(' ')}), score list ${median(figures.list).toFixed(2)} % ` +
+  const all = (v) => v.map((x) => x.toFixed(2)).join(' ');
+  console.log(`median of ${runs}: sound at level 20 ${median(figures.sound).toFixed(2)} % (${all(figures.sound)}), ` +
+    `of it in the page's own processes ${median(figures.page).toFixed(2)} % (${all(figures.page)}), ` +
+    `score list ${median(figures.list).toFixed(2)} % ` +
     `(${figures.list.map((v) => v.toFixed(2)).join(' ')})`);
 }
