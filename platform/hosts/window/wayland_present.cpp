@@ -45,9 +45,6 @@ void WaylandPresent::Rects::Add(const SDL_Rect& rect) {
 
 namespace {
 
-// A hidden window gets no frame callbacks: past this a frame goes out
-// without one, so the picture is right when the window shows again.
-constexpr std::int64_t FrameWaitNs = 100'000'000;
 // Frames further apart than this go out as they come: waiting for the
 // compositor only pays where changes come faster than it draws, and its
 // answer would wake the program once more for each.
@@ -83,6 +80,10 @@ void WaylandPresent::Start(SDL_Window* window) {
     if (queue == nullptr) return;
     window_ = window;
     display_ = display;
+    // Without an event of its own a frame held for the compositor is looked
+    // at again each card frame.
+    const Uint32 wake = SDL_RegisterEvents(1);
+    wakeEvent_ = wake == static_cast<Uint32>(-1) ? 0 : wake;
     sdlSurface_ = info.info.wl.surface;
     queue_ = queue;
     // Our objects and their events live on our queue; SDL's is never dispatched here.
@@ -249,7 +250,16 @@ void WaylandPresent::Released(void* buffer) {
 
 void WaylandPresent::FrameDone(void* callback) {
     wl_callback_destroy(As<wl_callback>(callback));
-    if (callback == frame_) frame_ = nullptr;
+    if (callback != frame_) return;
+    frame_ = nullptr;
+    // Called from inside SDL's wait: an event ends it, so a frame held for
+    // this goes out now.
+    const bool held = std::any_of(tiles_.begin(), tiles_.end(), [](const Tile& t) { return t.damage.count > 0; });
+    if (held && wakeEvent_ != 0) {
+        SDL_Event wake{};
+        wake.type = wakeEvent_;
+        SDL_PushEvent(&wake);
+    }
 }
 
 void WaylandPresent::Dispatch() {
@@ -279,10 +289,10 @@ bool WaylandPresent::Show(std::span<const SDL_Rect> rects) {
 
 void WaylandPresent::Exposed() { exposed_ = display_ != nullptr; }
 
-bool WaylandPresent::Flush() {
-    if (display_ == nullptr || canvas_ == nullptr) return false;
+WaylandPresent::Wait WaylandPresent::Flush() {
+    if (display_ == nullptr || canvas_ == nullptr) return Wait::Sent;
     auto* display = As<wl_display>(display_);
-    if (wl_display_get_error(display) != 0) return false;
+    if (wl_display_get_error(display) != 0) return Wait::Sent;
     if (exposed_) {
         // The decorations' new state waits for SDL's surface to be committed.
         exposed_ = false;
@@ -290,10 +300,12 @@ bool WaylandPresent::Flush() {
         wl_display_flush(display);
     }
     const bool changed = std::any_of(tiles_.begin(), tiles_.end(), [](const Tile& t) { return t.damage.count > 0; });
-    if (!changed) return false;
+    if (!changed) return Wait::Sent;
     Dispatch();
     const std::int64_t now = MonotonicNs();
-    if (frame_ != nullptr && now - frameAskedNs_ < FrameWaitNs) return true;
+    // A hidden window gets no frame callbacks: past FrameWaitNs a frame goes
+    // out without one, so the picture is right when the window shows again.
+    if (frame_ != nullptr && now - frameAskedNs_ < FrameWaitNs) return wakeEvent_ != 0 ? Wait::Frame : Wait::Buffer;
 
     bool held = false;
     const bool paced = now - lastCommitNs_ < PaceNs;
@@ -332,6 +344,8 @@ bool WaylandPresent::Flush() {
         // One callback a frame: the compositor answers all of them at once.
         if (paced && frame == nullptr) {
             frame = wl_surface_frame(surface);
+            // On SDL's queue: SDL's wait dispatches it, and so wakes for it.
+            wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(frame), nullptr);
             wl_callback_add_listener(frame, &WaylandEvents::frame, this);
         }
         wl_surface_commit(surface);
@@ -344,7 +358,7 @@ bool WaylandPresent::Flush() {
     }
     lastCommitNs_ = now;
     wl_display_flush(display);
-    return held;
+    return held ? Wait::Buffer : Wait::Sent;
 }
 
 #else
@@ -353,7 +367,7 @@ void WaylandPresent::Start(SDL_Window*) {}
 void WaylandPresent::Stop() {}
 SDL_Surface* WaylandPresent::Layout() { return nullptr; }
 bool WaylandPresent::Show(std::span<const SDL_Rect>) { return false; }
-bool WaylandPresent::Flush() { return false; }
+WaylandPresent::Wait WaylandPresent::Flush() { return Wait::Sent; }
 void WaylandPresent::Exposed() {}
 void WaylandPresent::DropBuffers() {}
 void WaylandPresent::Dispatch() {}

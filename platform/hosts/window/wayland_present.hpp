@@ -12,8 +12,9 @@
 // damages its own surface whole at each of its frame callbacks, and that
 // would ride along with every commit there. Where changes come faster than
 // the screen, a commit waits for the compositor's frame callback, so such a
-// sweep costs one picture a frame. All of it runs on a queue of our own, and nothing here
-// blocks the play loop. Elsewhere (X11, no libwayland-client at build
+// sweep costs one picture a frame. All of it runs on a queue of our own but
+// that callback, which SDL's wait dispatches so that it wakes the window;
+// nothing here blocks the play loop. Elsewhere (X11, no libwayland-client at build
 // time) it does nothing.
 #pragma once
 
@@ -47,9 +48,16 @@ public:
     // Takes those parts of the surface into the next frame; false when SDL
     // must show them.
     bool Show(std::span<const SDL_Rect> rects);
-    // Sends the next frame, unless the compositor is not ready for it yet:
-    // true while it still waits (look again at the next card frame).
-    bool Flush();
+    // What a frame not sent yet waits for.
+    enum class Wait {
+        Sent,    // nothing: all of it went out
+        Buffer,  // a buffer back from the compositor: look again at the next card frame
+        Frame,   // the compositor's frame callback, which ends the window's wait
+                 // with an SDL event; or at most FrameWaitNs, for a hidden window
+    };
+    static constexpr std::int64_t FrameWaitNs = 100'000'000;
+    // Sends the next frame, unless the compositor is not ready for it yet.
+    Wait Flush();
     // SDL says the window wants drawing: its decorations changed.
     void Exposed();
 
@@ -102,7 +110,8 @@ private:
     // and its input.
     void* under_ = nullptr;
     std::array<Tile, TileColumns * TileRows> tiles_{};
-    void* frame_ = nullptr;  // wl_callback of the last frame
+    void* frame_ = nullptr;  // wl_callback of the last frame, on SDL's queue
+    std::uint32_t wakeEvent_ = 0;  // SDL event type that ends a wait for it
     std::int64_t frameAskedNs_ = 0;
     std::int64_t lastCommitNs_ = 0;
     bool exposed_ = false;

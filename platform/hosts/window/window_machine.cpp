@@ -217,11 +217,19 @@ SDL_Rect WindowMachine::Scale(const raster::PixelRect& changed) {
 }
 
 std::uint64_t WindowMachine::HostPresent(std::uint64_t frame) {
-    // Wayland's frame goes out here, once the compositor is ready for it;
-    // until then, look again at the next card frame.
+    // Wayland's frame goes out here, once the compositor is ready for it:
+    // its frame callback wakes the wait; a buffer it still holds is looked
+    // for again at the next card frame.
     const auto next = [&] {
-        const bool held = wayland_.Flush();
-        return held && (nextBlinkFrame_ == 0 || nextBlinkFrame_ > frame + 1) ? frame + 1 : nextBlinkFrame_;
+        std::uint64_t again = 0;
+        switch (wayland_.Flush()) {
+        case WaylandPresent::Wait::Sent: break;
+        case WaylandPresent::Wait::Buffer: again = frame + 1; break;
+        case WaylandPresent::Wait::Frame:
+            again = frame + 1 + static_cast<std::uint64_t>(WaylandPresent::FrameWaitNs) * pc_core::CardHz / 1'000'000'000;
+            break;
+        }
+        return again != 0 && (nextBlinkFrame_ == 0 || nextBlinkFrame_ > again) ? again : nextBlinkFrame_;
     };
     const TextConsole& console = Console();
     const int column = console.CursorColumn(), row = console.CursorRow();
