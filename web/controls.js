@@ -304,12 +304,37 @@ window.TumbarokControls = (function () {
       SizeKeys(page.actions, units, 0);
     }
     if (ended) page.ended.style.top = box.top + box.w * 3 / 4 + KeyGap + 'px';
+    // Shrunk onto the display's pixels, in the middle of the box laid out.
+    const ratio = window.devicePixelRatio || 1;
+    const w = OnPixels(box.w, ratio, true), h = OnPixels(box.w * 3 / 4, ratio, true);
+    const left = OnPixels(box.left + (box.w - w) / 2, ratio, false);
+    const top = OnPixels(box.top + (box.w * 3 / 4 - h) / 2, ratio, false);
     for (const s of [page.canvas.style, page.ring.style]) {
-      s.width = box.w + 'px';
-      s.height = box.w * 3 / 4 + 'px';
-      s.left = box.left + 'px';
-      s.top = box.top + 'px';
+      s.width = w + 'px';
+      s.height = h + 'px';
+      s.left = left + 'px';
+      s.top = top + 'px';
     }
+  }
+
+  // A length of the picture's box on whole display pixels, and one that the
+  // browsers keep exactly (Chromium in 64ths of a pixel, Firefox in 60ths:
+  // quarters fit both). A box a fraction of a display pixel off the
+  // canvas's own pixels is scaled once more, which doubles a row here and
+  // there. A size only shrinks, a place goes to the nearest; past a few
+  // dozen pixels without such a length (an odd zoom) it stays as it was.
+  function OnPixels(length, ratio, size) {
+    const exact = (pixels) => {
+      const quarters = (pixels / ratio) * 4;
+      return Math.abs(quarters - Math.round(quarters)) < 1e-6;
+    };
+    const start = size ? Math.floor(length * ratio + 1e-6) : Math.round(length * ratio);
+    for (let step = 0; step < 64; ++step) {
+      for (const pixels of size ? [start - step] : [start - step, start + step]) {
+        if (pixels >= (size ? 1 : 0) && exact(pixels)) return Math.round((pixels / ratio) * 4) / 4;
+      }
+    }
+    return length;
   }
 
   function Place(element, left, top, width, height) {

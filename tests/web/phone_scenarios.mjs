@@ -331,10 +331,10 @@ export const PhoneScenarios = {
     Check(list.Shows(10, 14, 'JoanneaZx       '), 'the name stored as typed', list);
   },
 
-  // The canvas has a pixel for each of the display's, and shows the picture
-  // as the browser scales one: on a desktop, between whole pixels, on phones
-  // at 2 and 3 display pixels to the page's, with the keyboard up, and on a
-  // display smaller than the picture. The title's sweep keeps changing it,
+  // The canvas has a pixel for each of the display's, lies on them, and
+  // shows the picture as the browser scales one: on a desktop, between whole
+  // pixels, on phones at 2, 2.625 and 3 display pixels to the page's, with
+  // the keyboard up, and on a display smaller than the picture. The title's sweep keeps changing it,
   // and each new size redraws it whole.
   async sharp(page, origin) {
     const layouts = [
@@ -342,6 +342,7 @@ export const PhoneScenarios = {
       { width: 1003, height: 771, deviceScaleFactor: 1.5 },
       { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
       { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+      { width: 411, height: 731, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true },
       { width: 390, height: 844 - 336, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
       { width: 333, height: 251, deviceScaleFactor: 1 },
     ];
@@ -373,15 +374,21 @@ export const PhoneScenarios = {
             ++wrong;
           }
         }
-        return { width, height, box: [box.width * devicePixelRatio, box.height * devicePixelRatio], ratio: devicePixelRatio,
+        const r = devicePixelRatio;
+        return { width, height, box: [box.width * r, box.height * r], at: [box.left * r, box.top * r], ratio: r,
           wrong, first: first < 0 ? null : [first % width, Math.floor(first / width)] };
       });
       const where = JSON.stringify({ layout, ...seen });
       // Smaller than the picture, the browser scales it down as ever.
       const smaller = seen.box[0] < 720 - 1 || seen.box[1] < 400 - 1;
+      // Exactly: a box half a display pixel off its canvas is scaled once
+      // more on the way to the display, which doubles a row here and there.
+      const whole = (v) => Math.abs(v - Math.round(v)) < 1e-6;
       Check(smaller ? seen.width === 720 && seen.height === 400
-        : Math.abs(seen.width - seen.box[0]) <= 1 && Math.abs(seen.height - seen.box[1]) <= 1,
+        : whole(seen.box[0]) && whole(seen.box[1]) && Math.round(seen.box[0]) === seen.width &&
+          Math.round(seen.box[1]) === seen.height,
       `the canvas has the display's pixels, or the picture's where the display has fewer: ${where}`);
+      Check(whole(seen.at[0]) && whole(seen.at[1]), `the picture starts on a display pixel: ${where}`);
       Check(seen.wrong === 0, `the canvas shows the picture scaled, pixel for pixel: ${where}`);
     }
   },
