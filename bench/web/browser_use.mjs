@@ -11,18 +11,21 @@ import { InMenu, OpenGame, Serve, WaitFor, sleep } from '../../tests/web/page_dr
 
 const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 
+// A process's threads; none once it has ended.
+function Tasks(pid) {
+  try {
+    return fs.readdirSync(`/proc/${pid}/task`);
+  } catch (e) {
+    return [];
+  }
+}
+
 // Every process under the browser: some are started by its other threads
 // (the audio service among them), so each thread's children count.
 export function Descendants(pid) {
   const all = [pid];
   const walk = (p) => {
-    let tasks = [];
-    try {
-      tasks = fs.readdirSync(`/proc/${p}/task`);
-    } catch (e) {
-      return;
-    }
-    for (const task of tasks) {
+    for (const task of Tasks(p)) {
       let list = '';
       try {
         list = fs.readFileSync(`/proc/${p}/task/${task}/children`, 'utf8');
@@ -58,13 +61,7 @@ export function Sample(browserPid) {
   const by = new Map();
   for (const pid of Descendants(browserPid)) {
     const kind = Kind(pid);
-    let tasks = [];
-    try {
-      tasks = fs.readdirSync(`/proc/${pid}/task`);
-    } catch (e) {
-      continue;
-    }
-    for (const task of tasks) {
+    for (const task of Tasks(pid)) {
       try {
         const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
         const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
